@@ -4,20 +4,17 @@
 #include "appcore/instruments/InstrumentManager.h"
 #include "appcore/ports/PortManager.h"
 #include "dbmanager/CMainFrame.h"
+#include "dbmanager/DbStrings.h"
 #include "forwarders/EntryPointForwarders.h"
-#include "platform/system/Resources.h"
 #include "viscocommon/CViscoException.h"
 
 namespace ui = platform::ui;
 
 namespace DBMANAGER {
 
-namespace {
-constexpr unsigned kAppTitleString = 57344;
-} // namespace
-
-// The program's name, the caption of its message boxes, in the user's language.
-CDbmanagerApp::CDbmanagerApp() : CWinApp(platform::resources::loadString(nullptr, kAppTitleString)) {}
+// The program's name, the caption of its message boxes, in the user's language: the main window's
+// title, so that a box names the program whose window shows it.
+CDbmanagerApp::CDbmanagerApp() : CWinApp(programString(kFrameTitleString)) {}
 
 bool CDbmanagerApp::InitInstance() {
     auto* frame = new CMainFrame; // deletes itself when its window is gone

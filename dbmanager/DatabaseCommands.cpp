@@ -8,10 +8,12 @@
 #include "dbmanager/files/FileAccess.h"
 #include "platform/system/Format.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <initializer_list>
 #include <locale>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -74,16 +76,44 @@ template <class Step> bool attempt(CommandReporter& reporter, const Folders& wri
     }
 }
 
-// True, once the user has been told which program holds it, when another program holds the database.
-bool heldElsewhere(const DatabaseLock& hold, const fs::path& working, CommandReporter& reporter) {
-    if (!hold.inUseElsewhere())
+fs::path lockFileOf(const fs::path& working) {
+    return working.string() + ".lock";
+}
+
+std::wstring heldElsewhereText(const fs::path& working) {
+    const std::optional<DatabaseHolder> holder = findDatabaseHolder(lockFileOf(working));
+    return holder ? format::formatPositional(std::locale::classic(), programString(kHeldByString),
+                                             shown(working), format::utf8ToWide(holder->program),
+                                             std::int64_t{holder->process})
+                  : format::formatPositional(std::locale::classic(), programString(kHeldElsewhereString),
+                                             shown(working));
+}
+
+// A lock file the manager cannot open or lock (another user's, a folder in its place) proves no other
+// program, but excludes none either: one run by the lock file's owner may hold it. The main program
+// changes nothing then; nor does the manager. The owner and mode say whose file it is.
+std::wstring lockFileRefusedText(const DatabaseLock& hold, const fs::path& working) {
+    const fs::path lockFile = lockFileOf(working);
+    const std::wstring reason = format::utf8ToWide(std::generic_category().message(hold.error()));
+    if (const std::optional<FileAccess> access = readFileAccess(lockFile))
+        return format::formatPositional(std::locale::classic(), programString(kLockFileRefusedString),
+                                        shown(lockFile), reason, format::utf8ToWide(userName(access->owner)),
+                                        format::utf8ToWide(modeText(access->mode)), shown(working));
+    return format::formatPositional(std::locale::classic(), programString(kLockFileUnreachableString),
+                                    shown(lockFile), reason, shown(working));
+}
+
+// True, once the user has been told why, when the command may not work on the database: another
+// program holds it, or its lock file cannot be had. A database whose folder does not exist has no
+// lock file to take and nothing to guard: the command goes on and tells that the file is missing.
+bool holdRefused(const DatabaseLock& hold, const fs::path& working, CommandReporter& reporter) {
+    if (hold.held())
         return false;
-    const std::optional<DatabaseHolder> holder = findDatabaseHolder(working.string() + ".lock");
-    reporter.failure(holder ? format::formatPositional(std::locale::classic(), programString(kHeldByString),
-                                                       shown(working), format::utf8ToWide(holder->program),
-                                                       std::int64_t{holder->process})
-                            : format::formatPositional(std::locale::classic(),
-                                                       programString(kHeldElsewhereString), shown(working)));
+    std::error_code ignored;
+    if (!hold.inUseElsewhere() && hold.error() == ENOENT &&
+        fs::status(fs::absolute(working).parent_path(), ignored).type() == fs::file_type::not_found)
+        return false;
+    reporter.failure(hold.inUseElsewhere() ? heldElsewhereText(working) : lockFileRefusedText(hold, working));
     reporter.status(kReadyString);
     return true;
 }
@@ -107,25 +137,28 @@ bool archiveOldData(const fs::path& working, const ArchiveChoice& choice, Comman
         return false;
     }
     const DatabaseLock hold(working);
-    if (heldElsewhere(hold, working, reporter))
+    if (holdRefused(hold, working, reporter))
         return false;
     const Folders written = foldersOf({working, choice.archive});
     FileAccessKeeper access(working);
     reporter.status(kRepairingString);
     bool done = attempt(reporter, written, [&] { checkIntegrity(working); });
+    std::int64_t archived = 0;
     if (done) {
         reporter.status(kCopyingString);
         done = attempt(reporter, written, [&] {
-            archiveOldRows({working, choice.archive, choice.cutoff, choice.removeFromWorking});
+            archived = archiveOldRows({working, choice.archive, choice.cutoff, choice.removeFromWorking});
         });
     }
     restoreAccess(access, reporter);
     reporter.status(kReadyString);
     if (done)
-        reporter.information(format::formatPositional(
-            std::locale::classic(),
-            programString(choice.removeFromWorking ? kArchivedAndRemovedString : kArchivedString),
-            format::utf8ToWide(choice.cutoff), shown(choice.archive)));
+        reporter.information(
+            format::formatPositional(std::locale::classic(),
+                                     programString(archived == 0              ? kNothingArchivedString
+                                                   : choice.removeFromWorking ? kArchivedAndRemovedString
+                                                                              : kArchivedString),
+                                     format::utf8ToWide(choice.cutoff), shown(choice.archive)));
     return done;
 }
 
@@ -140,7 +173,7 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
         return false;
     }
     const DatabaseLock hold(working);
-    if (heldElsewhere(hold, working, reporter))
+    if (holdRefused(hold, working, reporter))
         return false;
     const fs::path folder = backup.parent_path();
     if (isDiskSpaceShort(folder, sizeOf(working) + sizeOf(archive))) {
@@ -182,7 +215,7 @@ bool importArchive(const fs::path& working, const fs::path& archive, CommandRepo
 
 bool repairAndCompact(const fs::path& working, CommandReporter& reporter) {
     const DatabaseLock hold(working);
-    if (heldElsewhere(hold, working, reporter))
+    if (holdRefused(hold, working, reporter))
         return false;
     const Folders written = foldersOf({working});
     FileAccessKeeper access(working);
@@ -202,7 +235,7 @@ bool repairAndCompact(const fs::path& working, CommandReporter& reporter) {
 
 bool workingDatabaseFree(const fs::path& working, CommandReporter& reporter) {
     const DatabaseLock hold(working);
-    return !heldElsewhere(hold, working, reporter);
+    return !holdRefused(hold, working, reporter);
 }
 
 } // namespace DBMANAGER

@@ -30,13 +30,15 @@ struct ArchiveChoice {
 };
 
 // Each takes the hold the main program takes on the working database (DatabaseLock, the side file
-// "samples.mdb.lock") for the whole of its work, and refuses, naming the program that holds it, when
-// another program does: the file is then left as it is. A failure is told in the program's own words
-// by what it comes to (a full disk, the file in use, damaged, not to be written), and each command
-// that went well ends with a message that says so.
+// "samples.mdb.lock") for the whole of its work, and refuses when it cannot have it: naming the
+// program that holds it when another program does, or telling why the lock file cannot be opened or
+// locked (with its owner and mode). The file is then left as it is. A failure is told in the
+// program's own words by what it comes to (a full disk, the file in use, damaged, not to be written),
+// and each command that went well ends with a message that says so.
 //
-// Each returns true when the command did all it set out to do. An import puts back only the rows
-// the working database lacks and ends with a message of how many it restored and how many it kept.
+// Each returns true when the command did all it set out to do. An archive that found no row up to
+// its cut-off says so. An import puts back only the rows the working database lacks and ends with a
+// message of how many it restored and how many it kept.
 bool archiveOldData(const std::filesystem::path& working, const ArchiveChoice& choice, CommandReporter& reporter);
 // The backup of the working database, REPAIR.MDB in its folder, stays when the import fails; that
 // backup is refused as the archive, since making it would overwrite it.
@@ -44,8 +46,9 @@ bool importArchive(const std::filesystem::path& working, const std::filesystem::
                    CommandReporter& reporter);
 bool repairAndCompact(const std::filesystem::path& working, CommandReporter& reporter);
 
-// False, after telling the user which program holds it, when another program holds the working
-// database: for a command to refuse before it asks for its files.
+// False, after telling the user why, when the commands may not work on the working database (held
+// by another program, or its lock file not to be had): for a command to refuse before it asks for
+// its files.
 bool workingDatabaseFree(const std::filesystem::path& working, CommandReporter& reporter);
 
 } // namespace DBMANAGER

@@ -33,6 +33,11 @@ constexpr unsigned kDiskFullString = 520;
 constexpr unsigned kFileBusyString = 521;
 constexpr unsigned kDamagedString = 522;
 constexpr unsigned kCannotWriteString = 523;
+// %1%: the lock file, %2%: the system's reason, %3%: its owner, %4%: its mode, %5%: the database
+constexpr unsigned kLockFileRefusedString = 524;
+// %1%: the lock file, %2%: the system's reason, %3%: the database
+constexpr unsigned kLockFileUnreachableString = 525;
+constexpr unsigned kNothingArchivedString = 526; // %1%: the cut-off, %2%: the archive
 constexpr unsigned kReadyString = 57345;
 
 std::wstring programString(unsigned id);

@@ -98,7 +98,7 @@ std::vector<std::wstring> companionFileNames(const fs::path& database, const std
     return names;
 }
 
-void archiveOldRows(const ArchiveRequest& request) {
+std::int64_t archiveOldRows(const ArchiveRequest& request) {
     compactInto(request.working, request.archive);
 
     const DatabaseFileSet databaseFiles = databaseFilesOf(request.working, request.archive);
@@ -107,6 +107,7 @@ void archiveOldRows(const ArchiveRequest& request) {
         copied = copyCompanionFiles(companionFileNames(request.working, &request.cutoff),
                                     fs::absolute(request.working).parent_path(),
                                     fs::absolute(request.archive).parent_path(), databaseFiles);
+    std::int64_t archived = 0;
     {
         db::Connection archive(fs::absolute(request.archive));
         // Deleted rows are overwritten, not just unlinked: the users' password hashes and the pruned
@@ -117,10 +118,11 @@ void archiveOldRows(const ArchiveRequest& request) {
         run(archive, "DELETE FROM Errors WHERE Timestamp IS NULL OR Timestamp > ?", &request.cutoff);
         // An archive is handed around; the users and their password hashes stay in the working file.
         run(archive, "DELETE FROM Users");
+        archived = countOf(archive, "SELECT (SELECT COUNT(*) FROM Samples) + (SELECT COUNT(*) FROM Errors)");
         transaction.commit();
     }
     if (!request.removeFromWorking)
-        return;
+        return archived;
 
     db::Connection working(fs::absolute(request.working));
     attachArchive(working, request.archive);
@@ -146,6 +148,7 @@ void archiveOldRows(const ArchiveRequest& request) {
         transaction.commit();
     }
     removeCompanionFiles(copied, fs::absolute(request.working).parent_path(), databaseFiles);
+    return archived;
 }
 
 ImportCounts importArchiveRows(const fs::path& workingFile, const fs::path& archiveFile) {

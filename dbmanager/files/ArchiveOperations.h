@@ -34,7 +34,8 @@ std::vector<std::wstring> companionFileNames(const std::filesystem::path& databa
 // Makes the archive: a compacted copy of the working database pruned to the rows up to the cut-off
 // (also the rows without a time stamp go) and without the users. With removeFromWorking those
 // rows then leave the working database. The working database must not be the archive (checked by the caller).
-void archiveOldRows(const ArchiveRequest& request);
+// Returns how many rows the archive holds (Samples and Errors together): none when nothing was as old.
+std::int64_t archiveOldRows(const ArchiveRequest& request);
 
 // What an import did with the archive's rows (Samples and Errors together).
 struct ImportCounts {

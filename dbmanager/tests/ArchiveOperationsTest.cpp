@@ -60,7 +60,8 @@ protected:
 TEST_F(ArchiveOperationsTest, TheArchiveHoldsExactlyTheRowsUpToTheCutoff) {
     for (const bool remove : {false, true}) {
         SCOPED_TRACE(remove ? "removing" : "keeping");
-        archiveOldRows(request(remove));
+        // Four samples and one error.
+        EXPECT_EQ(archiveOldRows(request(remove)), 5);
         // 1999 sorts before the cut-off: the year is written with four digits.
         EXPECT_EQ(dbtest::rowsOf(m_archive, "Samples"), "{A1} {A2} {C1} {C2}");
         EXPECT_EQ(dbtest::rowsOf(m_archive, "Errors"), "e-old");

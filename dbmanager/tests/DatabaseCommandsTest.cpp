@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <system_error>
+#include <vector>
 
 using namespace DBMANAGER;
 namespace fs = std::filesystem;
@@ -36,56 +37,79 @@ std::wstring shownPath(const fs::path& file) {
     return platform::format::utf8ToWide(file.string());
 }
 
-} // namespace
-
-TEST(DatabaseCommandsTest, NoCommandChangesADatabaseAnotherProgramHoldsAndEachSaysWhenItIsDone) {
+// A working database with one sample before kHeldCutoff, {A1}, and an archive to import with {I1}.
+struct CommandFiles {
+    CommandFiles() {
+        db::createDatabase(working);
+        dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
+        db::createDatabase(imported);
+        dbtest::addSample(imported, "{I1}", "2025-01-01 08:00:00");
+    }
     dbtest::ScratchFolder folder;
-    const fs::path working = folder / "samples.mdb";
-    const fs::path archive = folder / "old.mdb";
-    const fs::path imported = folder / "imported.mdb";
-    db::createDatabase(working);
-    dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
-    dbtest::addSample(working, "{A2}", "2026-03-01 08:00:00");
-    dbtest::addError(working, "e-old", "2025-12-01 00:00:00");
-    db::createDatabase(imported);
-    dbtest::addSample(imported, "{I1}", "2025-01-01 08:00:00");
+    fs::path working = folder / "samples.mdb";
+    fs::path archive = folder / "old.mdb";
+    fs::path imported = folder / "imported.mdb";
+};
 
-    struct Command {
-        const char* name;
-        std::function<bool(dbtest::RecordingReporter&)> run;
-        std::wstring done;
-    };
-    const Command commands[] = {
+struct Command {
+    const char* name;
+    std::function<bool(dbtest::RecordingReporter&)> run;
+    std::wstring done;
+};
+
+// Every command on the working database, as the frame runs them: an archive that removes the rows up
+// to kHeldCutoff into `archive`, an import of `imported`, a repair and compaction.
+std::vector<Command> everyCommand(const fs::path& working, const fs::path& archive,
+                                  const fs::path& imported) {
+    return {
         {"archive and remove",
-         [&](dbtest::RecordingReporter& r) {
+         [=](dbtest::RecordingReporter& r) {
              return archiveOldData(working, {archive, kHeldCutoff, true}, r);
          },
          commandText(kArchivedAndRemovedString, std::wstring(L"2026-02-01 00:00:00"), shownPath(archive))},
-        {"import", [&](dbtest::RecordingReporter& r) { return importArchive(working, imported, r); },
+        {"import", [=](dbtest::RecordingReporter& r) { return importArchive(working, imported, r); },
          commandText(kImportCountsString, 1, 0)},
-        {"repair and compact", [&](dbtest::RecordingReporter& r) { return repairAndCompact(working, r); },
+        {"repair and compact", [=](dbtest::RecordingReporter& r) { return repairAndCompact(working, r); },
          commandText(kRepairedString, shownPath(working))},
     };
+}
 
+// Each command, and the look before a command asks for its files, refuses with that one text and
+// leaves every file as it was.
+void expectEachRefused(const std::vector<Command>& commands, const fs::path& working, const fs::path& archive,
+                       const std::wstring& refusal) {
+    const std::string before = dbtest::contentOf(working);
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.name);
+        dbtest::RecordingReporter reporter;
+        EXPECT_FALSE(command.run(reporter));
+        EXPECT_EQ(reporter.failures, std::vector<std::wstring>{refusal});
+        EXPECT_TRUE(reporter.informations.empty());
+        EXPECT_TRUE(dbtest::contentOf(working) == before) << "the working database changed";
+        EXPECT_FALSE(fs::exists(archive));
+        EXPECT_FALSE(fs::exists(backupFileOf(working)));
+    }
+    dbtest::RecordingReporter reporter;
+    EXPECT_FALSE(workingDatabaseFree(working, reporter));
+    EXPECT_EQ(reporter.failures, std::vector<std::wstring>{refusal});
+}
+
+} // namespace
+
+TEST(DatabaseCommandsTest, NoCommandChangesADatabaseAnotherProgramHoldsAndEachSaysWhenItIsDone) {
+    const CommandFiles files;
+    const fs::path& working = files.working;
+    const fs::path& archive = files.archive;
+    dbtest::addSample(working, "{A2}", "2026-03-01 08:00:00");
+    dbtest::addError(working, "e-old", "2025-12-01 00:00:00");
+
+    const std::vector<Command> commands = everyCommand(working, archive, files.imported);
     {
         dbtest::HoldingProcess mainProgram(working);
-        const std::wstring refusal =
-            commandText(kHeldByString, shownPath(working), platform::format::utf8ToWide(dbtest::thisProgram()),
-                 std::int64_t{mainProgram.process()});
-        const std::string before = dbtest::contentOf(working);
-        for (const Command& command : commands) {
-            SCOPED_TRACE(command.name);
-            dbtest::RecordingReporter reporter;
-            EXPECT_FALSE(command.run(reporter));
-            EXPECT_EQ(reporter.failures, std::vector<std::wstring>{refusal});
-            EXPECT_TRUE(reporter.informations.empty());
-            EXPECT_EQ(dbtest::contentOf(working), before);
-            EXPECT_FALSE(fs::exists(archive));
-            EXPECT_FALSE(fs::exists(backupFileOf(working)));
-        }
-        dbtest::RecordingReporter reporter;
-        EXPECT_FALSE(workingDatabaseFree(working, reporter));
-        EXPECT_EQ(reporter.failures, std::vector<std::wstring>{refusal});
+        expectEachRefused(commands, working, archive,
+                          commandText(kHeldByString, shownPath(working),
+                                      platform::format::utf8ToWide(dbtest::thisProgram()),
+                                      std::int64_t{mainProgram.process()}));
     }
 
     for (const Command& command : commands) {
@@ -100,6 +124,72 @@ TEST(DatabaseCommandsTest, NoCommandChangesADatabaseAnotherProgramHoldsAndEachSa
     dbtest::RecordingReporter reporter;
     EXPECT_TRUE(workingDatabaseFree(working, reporter));
     EXPECT_TRUE(reporter.failures.empty());
+}
+
+// A lock file the manager cannot open or lock proves no other program but excludes none: one run by
+// the file's owner may hold the database. Every command refuses, says why (the owner and the mode
+// where the file can be looked at), and changes nothing. A folder in its place and a link to itself
+// stop even the superuser, as which CI runs.
+TEST(DatabaseCommandsTest, NoCommandWorksOnADatabaseWhoseLockFileCannotBeHad) {
+    const CommandFiles files;
+    const fs::path& working = files.working;
+    const fs::path lockFile = files.folder / "samples.mdb.lock";
+    const std::wstring me = platform::format::utf8ToWide(dbtest::myUserName());
+    const auto reason = [](int error) {
+        return platform::format::utf8ToWide(std::generic_category().message(error));
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::wstring refusal;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [&] {
+             fs::create_directory(lockFile);
+             fs::permissions(lockFile, fs::perms(0750));
+         },
+         commandText(kLockFileRefusedString, shownPath(lockFile), reason(EISDIR), me, std::wstring(L"0750"),
+                     shownPath(working))},
+        {"a link to itself", [&] { fs::create_symlink(lockFile.filename(), lockFile); },
+         commandText(kLockFileUnreachableString, shownPath(lockFile), reason(ELOOP), shownPath(working))},
+    };
+    const std::vector<Command> commands = everyCommand(working, files.archive, files.imported);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(lockFile);
+        c.make();
+        expectEachRefused(commands, working, files.archive, c.refusal);
+        EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{A1}");
+    }
+    fs::remove(lockFile);
+    dbtest::RecordingReporter reporter;
+    EXPECT_TRUE(repairAndCompact(working, reporter));
+    EXPECT_TRUE(reporter.failures.empty());
+}
+
+// An archive that found no row up to its cut-off says so rather than that it is done, whether or not
+// it was to remove them; the working database keeps every row.
+TEST(DatabaseCommandsTest, AnArchiveThatFindsNothingUpToItsCutoffSaysSo) {
+    dbtest::ScratchFolder folder;
+    const fs::path working = folder / "samples.mdb";
+    const fs::path archive = folder / "old.mdb";
+    db::createDatabase(working);
+    dbtest::addSample(working, "{A2}", "2026-03-01 08:00:00");
+    dbtest::addError(working, "e-new", "2026-03-02 00:00:00");
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "removing" : "keeping");
+        dbtest::RecordingReporter reporter;
+        EXPECT_TRUE(archiveOldData(working, {archive, kHeldCutoff, remove}, reporter));
+        EXPECT_TRUE(reporter.failures.empty());
+        EXPECT_EQ(reporter.informations,
+                  std::vector<std::wstring>{commandText(
+                      kNothingArchivedString, std::wstring(L"2026-02-01 00:00:00"), shownPath(archive))});
+        EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{A2}");
+        EXPECT_EQ(dbtest::rowsOf(working, "Errors"), "e-new");
+        EXPECT_EQ(dbtest::rowsOf(archive, "Samples"), "");
+    }
 }
 
 // What the user is told follows from the failure, however deep the engine's or the system's own

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pwd.h>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -154,6 +155,12 @@ private:
 // The name of this program's executable file: that of a process it forks.
 inline std::string thisProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").filename().string();
+}
+
+// The name of the user this test runs as, or the number where the system knows no name for it.
+inline std::string myUserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_name ? entry->pw_name : std::to_string(::geteuid());
 }
 
 inline mode_t modeOf(const std::filesystem::path& file) {

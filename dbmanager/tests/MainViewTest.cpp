@@ -2,6 +2,7 @@
 // of the test's own, their message boxes answered with a click and kept as pictures.
 
 #include "dbmanager/MainView.h"
+#include "dbmanager/CDbmanagerApp.h"
 #include "dbmanager/CImageButton.h"
 #include "dbmanager/CMainFrame.h"
 #include "dbmanager/DbStrings.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <locale>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -72,16 +75,26 @@ TEST(MainViewTest, TheWindowManagerPlacesTheWindow) {
 namespace {
 
 // Presses the view's button and answers each message box the command shows with a click on its
-// button, as a user does, keeping a picture of it; the boxes' texts, in order.
-std::vector<QString> pressAndAnswer(CMainFrame& frame, int button, const std::string& picture) {
+// button, as a user does, keeping a picture of it; the boxes' texts, in order (and their titles).
+// Another dialog (a command asking for its files) is cancelled and kept as "dialog: <its title>".
+std::vector<QString> pressAndAnswer(CMainFrame& frame, int button, const std::string& picture,
+                                    std::vector<QString>* titles = nullptr) {
     std::vector<QString> shown;
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && !box && dialog->isVisible()) {
+            shown.push_back("dialog: " + dialog->windowTitle());
+            dialog->reject();
+            return;
+        }
         if (!box || !box->isVisible() || box->buttons().isEmpty())
             return;
         shown.push_back(box->text());
+        if (titles)
+            titles->push_back(box->windowTitle());
         std::filesystem::create_directories(ORVANTA_ARTIFACT_DIR);
         box->grab().save(QString::fromStdString(std::string(ORVANTA_ARTIFACT_DIR "/") + picture + "-" +
                                                 std::to_string(shown.size()) + ".png"));
@@ -139,4 +152,47 @@ TEST(MainViewTest, CommandsOnADatabaseAnotherProgramHoldsAreRefusedByNameAndThei
     application.m_pMainWnd = nullptr;
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A lock file the manager cannot open (a folder in its place): each command refuses, says why (the
+// owner and the mode) in the user's language, and changes nothing. The boxes bear the window's name,
+// the program's application object made in that language as at the program's start.
+TEST(MainViewTest, CommandsOnADatabaseWhoseLockFileCannotBeHadAreRefusedInTheUsersLanguage) {
+    dbtest::ScratchFolder folder;
+    const std::filesystem::path working = folder / "samples.mdb";
+    const std::filesystem::path lockFile = folder / "samples.mdb.lock";
+    platform::database::createDatabase(working);
+    dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
+    std::filesystem::create_directory(lockFile);
+    std::filesystem::permissions(lockFile, std::filesystem::perms(0700));
+    const std::wstring me = platform::format::utf8ToWide(dbtest::myUserName());
+    for (const char* language : {"en", "ru", "fr"}) {
+        SCOPED_TRACE(language);
+        platform::resources::setLanguageOverride(language);
+        CDbmanagerApp application;
+        auto* frame = new CMainFrame(false);
+        application.m_pMainWnd = frame;
+        ASSERT_TRUE(frame->LoadFrame(CMainFrame::kFrameResource));
+        frame->useWorkingDatabase(working);
+        frame->ShowWindow(ui::SW_SHOW);
+        const std::wstring refusal = platform::format::formatPositional(
+            std::locale::classic(), programString(kLockFileRefusedString), lockFile.wstring(),
+            platform::format::utf8ToWide(std::generic_category().message(EISDIR)), me, std::wstring(L"0700"),
+            working.wstring());
+        for (const int button :
+             {MainView::kArchiveButton, MainView::kImportButton, MainView::kRepairButton}) {
+            std::vector<QString> titles;
+            const std::vector<QString> shown =
+                pressAndAnswer(*frame, button, std::string("dbmanager-lockfile-") + language, &titles);
+            ASSERT_EQ(shown.size(), 1u) << button;
+            EXPECT_EQ(shown[0].toStdWString(), refusal);
+            ASSERT_EQ(titles.size(), 1u);
+            EXPECT_EQ(titles[0].toStdWString(), frame->GetTitle());
+        }
+        application.m_pMainWnd = nullptr;
+        frame->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::resources::setLanguageOverride("en");
+    EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{A1}");
 }
