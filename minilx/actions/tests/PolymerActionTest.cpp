@@ -525,7 +525,6 @@ TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesT
     EXPECT_EQ(reasons[1], L"TOL The last blank of this name could not be kept: measure the blank again. The tray "
                           L"run was ended. Samples not measured: 2 (P-05), 3 (P-025).");
     EXPECT_EQ(m_services->reports().back().sampleID, L"P-05");
-    RefuseStateWrites(false);
 }
 
 // A blank whose row waits to be stored (the database refuses rows for now) says so on its line, which

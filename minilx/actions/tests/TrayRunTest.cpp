@@ -515,6 +515,7 @@ TEST_F(TrayRunTest, TheMenusOfferWhatTheUsersLevelReaches) {
 TEST_F(TrayRunTest, ASlowPullThatTheInstrumentTakesIsMeasured) {
     // The pull that the instrument bounds: from the bottom sensor to the top one at kPullSpeed / ν.
     constexpr double kThick = 27.5, kThin = 1.0;
+    constexpr int kSoak = 8; // the tube state after the bulb
     const int pull = int(kThick / SimulatedLab::kTubeC[1] / SimulatedLab::kPullSpeed);
     const struct {
         int maxBulbEmpty;
@@ -545,19 +546,20 @@ TEST_F(TrayRunTest, ASlowPullThatTheInstrumentTakesIsMeasured) {
                 m_simulator->SetSampleViscosity(kThick);
                 thick = true;
             }
-            if (thick && !thin && (state == 8 || state == CTestStateMachine::kTubeTiming)) {
+            if (thick && !thin && (state == kSoak || state == CTestStateMachine::kTubeTiming)) {
                 m_simulator->SetSampleViscosity(kThin);
                 thin = true;
             }
             return m_watcher.finished > finished;
         }));
+        const std::vector<ExceptionInfo> reports = m_services->reports();
         std::vector<std::wstring> reasons;
-        for (std::size_t i = reported; i < m_services->reports().size(); ++i)
-            reasons.push_back(m_services->reports()[i].reason);
+        for (std::size_t i = reported; i < reports.size(); ++i)
+            reasons.push_back(reports[i].reason);
         const std::vector<Row> rows = Rows();
-        std::string seen;
+        std::string seen = "tube states:";
         for (int state : states)
-            seen += std::to_string(state) + " ";
+            seen += " " + std::to_string(state);
         SCOPED_TRACE(seen);
         if (c.taken) {
             EXPECT_EQ(reasons, std::vector<std::wstring>{});
