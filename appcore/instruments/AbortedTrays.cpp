@@ -63,29 +63,12 @@ bool groupHasRunUnderWay(ViscometerGroup& group) {
     return running;
 }
 
-ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& group,
-                                const std::wstring& trayTitle, int ownTray, RunsEndedBy endedBy) {
-    ExceptionInfo info;
-    info.source = &instrument;
-    info.instrumentType = instrument.getType();
-    info.instrument = instrument.getName();
-    info.tray = ownTray + 1;
-    info.tubeID = instrument.getTrayName(ownTray);
+std::wstring trayRunCutText(ViscometerInstrument& instrument, int ownTray, ExceptionInfo& info) {
     TrayRunCut cut;
     if (auto* details = dynamic_cast<TrayRunDetails*>(&instrument))
         details->describeTrayRun(ownTray, info, cut);
-    // A paused tray is told apart: its sample was waiting, not being measured.
-    const bool paused = instrument.trayAvailableToResume(ownTray);
-    const bool closed = endedBy == RunsEndedBy::windowClosed;
-    const unsigned title = closed ? (paused ? kPausedTrayWindowClosedString : kTrayWindowClosedString)
-                                  : (paused ? kPausedTrayAbortedString : kTrayAbortedString);
-    // The instrument as the error monitor bar names it; by its display name when it has no name.
-    const std::wstring instrumentName =
-        info.instrument.empty() ? instrument.getDisplayName() : info.instrument;
-    std::wstring reason = platform::format::formatW(std::locale::classic(), LoadCoreString(title), trayTitle,
-                                                    group, instrumentName);
-    std::wstring details;
-    const auto add = [&](const std::wstring& sentence) { details += L" " + sentence; };
+    std::wstring text;
+    const auto add = [&](const std::wstring& sentence) { text += L" " + sentence; };
     const bool cutWaits = std::any_of(cut.waiting.begin(), cut.waiting.end(),
                                       [&](const TrayRunCut::Sample& sample) { return sample.position == info.sample; });
     if (cut.kind == TrayRunCut::Kind::measurement)
@@ -113,6 +96,28 @@ ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wst
         add(LoadCoreString(kAllMeasuredString));
     if (!cut.waiting.empty())
         add(format(kResultsWaitString, names(cut.waiting)));
+    return text;
+}
+
+ExceptionInfo abortedTrayRecord(ViscometerInstrument& instrument, const std::wstring& group,
+                                const std::wstring& trayTitle, int ownTray, RunsEndedBy endedBy) {
+    ExceptionInfo info;
+    info.source = &instrument;
+    info.instrumentType = instrument.getType();
+    info.instrument = instrument.getName();
+    info.tray = ownTray + 1;
+    info.tubeID = instrument.getTrayName(ownTray);
+    const std::wstring details = trayRunCutText(instrument, ownTray, info);
+    // A paused tray is told apart: its sample was waiting, not being measured.
+    const bool paused = instrument.trayAvailableToResume(ownTray);
+    const bool closed = endedBy == RunsEndedBy::windowClosed;
+    const unsigned title = closed ? (paused ? kPausedTrayWindowClosedString : kTrayWindowClosedString)
+                                  : (paused ? kPausedTrayAbortedString : kTrayAbortedString);
+    // The instrument as the error monitor bar names it; by its display name when it has no name.
+    const std::wstring instrumentName =
+        info.instrument.empty() ? instrument.getDisplayName() : info.instrument;
+    const std::wstring reason = platform::format::formatW(std::locale::classic(), LoadCoreString(title), trayTitle,
+                                                          group, instrumentName);
     info.reason = details.empty() ? reason : reason + L"." + details;
     if (SecurityManager* security = GetSecurityManager())
         info.technician = security->getUserName();

@@ -25,6 +25,13 @@ ORVANTA_EXPORT bool groupHasRunUnderWay(ViscometerGroup& group);
 // What ends the runs: the program or the session, or the group's window while the program goes on.
 enum class RunsEndedBy { session, windowClosed };
 
+// What an end of the tray's run now cuts off and leaves, as the records of aborted trays say it:
+// sentences, each after a blank ("The measurement of sample 2 (B) was cut off. Samples not measured:
+// 3 (C)."); empty where the instrument does not tell. The sample cut off goes into info, as
+// TrayRunDetails::describeTrayRun puts it. Taken while the run is still there, on any thread where the
+// instrument's describeTrayRun may be called.
+ORVANTA_EXPORT std::wstring trayRunCutText(ViscometerInstrument& instrument, int ownTray, ExceptionInfo& info);
+
 // The record of the tray's run, taken while the run is still there. group: the group's ID, named
 // with the instrument, since trays of two groups may read alike; trayTitle: the tray as its tab
 // reads; ownTray: the instrument's own tray number.

@@ -3,8 +3,8 @@
 #include "appcore/database/IStateStorage.h"
 #include "utilities/HVXException.h"
 
-#include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace MINI_LX {
 
@@ -44,32 +44,32 @@ bool SolventBlankStore::create(const std::wstring& name, const SolventBlank& bla
 }
 
 namespace {
-// The names whose last blank could not be kept, by storage (process-wide: every action and view
-// of the same storage sees them).
+// The blanks whose last measurement could not be kept, by name alone: a blank record belongs to no
+// instrument and no storage object, so a solution on any instrument that names it would be measured
+// against the older blank. Compared as the State table compares IDs (ASCII letters without case).
 class LostBlanks {
 public:
-    void set(const std::shared_ptr<APPCORE::IStateStorage>& storage, const std::wstring& id, bool lost) {
+    void set(const std::wstring& id, bool lost) {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_lost, [&](const Entry& entry) {
-            const auto held = entry.storage.lock();
-            return !held || (held == storage && entry.id == id);
-        });
         if (lost)
-            m_lost.push_back({storage, id});
+            m_lost.insert(key(id));
+        else
+            m_lost.erase(key(id));
     }
-    bool has(const std::shared_ptr<APPCORE::IStateStorage>& storage, const std::wstring& id) {
+    bool has(const std::wstring& id) {
         std::lock_guard lock(m_mutex);
-        return std::any_of(m_lost.begin(), m_lost.end(),
-                           [&](const Entry& entry) { return entry.id == id && entry.storage.lock() == storage; });
+        return m_lost.count(key(id)) != 0;
     }
 
 private:
-    struct Entry {
-        std::weak_ptr<APPCORE::IStateStorage> storage;
-        std::wstring id;
-    };
+    static std::wstring key(std::wstring id) {
+        for (wchar_t& c : id)
+            if (c >= L'A' && c <= L'Z')
+                c = wchar_t(c - L'A' + L'a');
+        return id;
+    }
     std::mutex m_mutex;
-    std::vector<Entry> m_lost;
+    std::set<std::wstring> m_lost;
 };
 
 LostBlanks& Lost() {
@@ -83,7 +83,7 @@ void SolventBlankStore::store(const std::wstring& name, const SolventBlank& blan
     try {
         m_storage->storeState(id, SolventBlank::kStateType, blank.format());
     } catch (const HVXCMN::HVXException&) {
-        Lost().set(m_storage, id, true);
+        Lost().set(id, true);
         try {
             m_storage->deleteState(id);
         } catch (const HVXCMN::HVXException&) {
@@ -91,16 +91,16 @@ void SolventBlankStore::store(const std::wstring& name, const SolventBlank& blan
         }
         throw;
     }
-    Lost().set(m_storage, id, false);
+    Lost().set(id, false);
 }
 
 void SolventBlankStore::remove(const std::wstring& name) {
     const std::wstring id = SolventBlank::idOf(name);
     m_storage->deleteState(id);
-    Lost().set(m_storage, id, false);
+    Lost().set(id, false);
 }
 
-bool SolventBlankStore::lost(const std::wstring& name) const { return Lost().has(m_storage, SolventBlank::idOf(name)); }
+bool SolventBlankStore::lost(const std::wstring& name) const { return Lost().has(SolventBlank::idOf(name)); }
 
 SolventBlankStore::RemoveAllResult SolventBlankStore::removeAll(const std::vector<std::wstring>& names,
                                                                 unsigned kinds) {

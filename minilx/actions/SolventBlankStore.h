@@ -45,8 +45,9 @@ public:
     // storage allows, and the name is lost (below) until a blank of it is stored or removed.
     void store(const std::wstring& name, const SolventBlank& blank);
     void remove(const std::wstring& name);
-    // Whether the last blank stored under the name in this storage, since the program began, could
-    // not be kept: what the storage still holds under it is older than the solvent last measured.
+    // Whether the last blank stored under the name since the program began, by any store and on any
+    // instrument, could not be kept: what the archive still holds under it is older than the solvent
+    // last measured. Names differing in the case of ASCII letters are one blank, as in the archive.
     bool lost(const std::wstring& name) const;
     // Removes the named blanks of the kinds (KindFlag bits); a failure on one blank is counted and
     // the others are still removed.

@@ -23,8 +23,8 @@ public:
         if (m_machine.Elapsed(m_start) > m_test.Timeout())
             fail(CTestStateMachine::kTextTestTimeout);
         const InstrumentStatus s = m_machine.Snapshot();
-        // Pulling into the bulb and over-drawing: bounded by themselves, so that an instrument
-        // that stays there is not waited for through the whole test's time.
+        // Pulling into the bulb, over-drawing and draining: bounded by themselves, so that an
+        // instrument that stays there is not waited for through the whole test's time.
         if (!m_pastBulb) {
             m_pastBulb = s.tubeState != CTestStateMachine::kTubeBulb1 && s.tubeState != CTestStateMachine::kTubeBulb2;
             if (!m_pastBulb && m_machine.Elapsed(m_start) > m_test.BulbTimeout())
@@ -114,6 +114,16 @@ long long CTestStateMachine::TestTimeout(const ViscometerSettings& tube, bool lo
     return t + t / 4;
 }
 
+long long CTestStateMachine::BulbTimeout(const ViscometerSettings& tube) {
+    // An over-draw is seconds, or (newer firmware) a percentage of the time the sample took from
+    // the bottom sensor to the bulb's, which the fill and the pull bound: the longer reading counts.
+    long long overdraw = 0;
+    for (const long long o : tube.overDraw)
+        overdraw = std::max({overdraw, o, (tube.maxBulb1Fill + tube.maxBulbEmpty) * o / 100});
+    const long long t = (tube.maxBulbEmpty + overdraw + kSettleSeconds) * 1000;
+    return t + t / 4;
+}
+
 CTestStateMachine::CTestStateMachine(ActionRun& run, int position, int determination, int flags,
                                      TestRunResult* result)
     : CStandardStateMachine(run, {683, 684, 687, 3188, 680, 685, 3189}), m_position(position),
@@ -124,9 +134,9 @@ CTestStateMachine::CTestStateMachine(ActionRun& run, int position, int determina
         std::lock_guard lock(Instrument().Data());
         std::lock_guard tube(Instrument().Data().tube);
         m_timeout = TestTimeout(Instrument().Data().tube, low);
+        m_bulbTimeout = BulbTimeout(Instrument().Data().tube);
         bulbSeconds = Instrument().Data().tube.maxBulbEmpty;
     }
-    m_bulbTimeout = bulbSeconds * 1000LL;
     m_texts[kTextBulbTimeout] = platform::format::formatW(std::locale::classic(), m_texts[kTextBulbTimeout], bulbSeconds);
     CommandStep step{L"CST", L"ST", kTextNotSupported};
     Start(new CSendCommandState(

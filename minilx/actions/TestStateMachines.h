@@ -31,9 +31,14 @@ public:
     // 1.25 x (Maximum Bulb 1 Fill Time + soak + Maximum Bulb Empty Time + half the larger overdraw), ms.
     static long long TestTimeout(const ViscometerSettings& tube, bool lowTemperature);
     long long Timeout() const { return m_timeout; }
-    // How long the instrument may stay at its bulb (pull and over-draw) before the soak or the drop:
-    // the Maximum Bulb Empty Time, ms.
+    // How long the instrument may stay at its bulb before the soak or the drop, ms: it bounds the
+    // pull alone by the Maximum Bulb Empty Time, then over-draws and drains there. 1.25 x (Maximum
+    // Bulb Empty Time + the longest over-draw it may make + kSettleSeconds).
+    static long long BulbTimeout(const ViscometerSettings& tube);
     long long BulbTimeout() const { return m_bulbTimeout; }
+    // The draining and settling after the over-draw, before the tube state moves on (a
+    // low-temperature instrument waits 15 s there).
+    static constexpr long long kSettleSeconds = 30;
     void reportStatus(ActionRun& run) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "minilx/actions/TrayRun.h"
 
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "legacy/actions/CActionWatcher.h"
 #include "legacy/actions/TrayRunRecord.h"
@@ -44,6 +45,9 @@ private:
     bool Prepare();
     // A complete run waits for its user unless told not to.
     void WaitAtTrayEnd();
+    // The record of an error that ends the run: it also says that the run ended and what it leaves
+    // (the samples not measured), since the end empties the tray. Before the end.
+    void ReportEnd(ExceptionInfo info);
     std::wstring Context(int position) const {
         return platform::format::formatW(std::locale::classic(), L"%d,%d,%d", m_index, position, 0);
     }
@@ -77,7 +81,7 @@ bool TrayRun::Prepare() {
             m_preparation->begin(&watcher,
                                  platform::format::formatW(std::locale::classic(), L"%d,-1,0,1", m_index));
         } catch (const CViscoException& error) {
-            Report(error.getInfo());
+            ReportEnd(error.getInfo());
             return false;
         }
         const WaitEnd end = m_record->waitForAction(watcher);
@@ -164,6 +168,14 @@ void TrayRun::WaitAtTrayEnd() {
     Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 0); });
 }
 
+void TrayRun::ReportEnd(ExceptionInfo info) {
+    ExceptionInfo cut = info;
+    const std::wstring left = APPCORE::trayRunCutText(m_instrument, m_index, cut);
+    if (!left.empty())
+        info.reason += L" " + LoadMiniLXString(kStrTrayRunEnded) + left;
+    Report(info);
+}
+
 void TrayRun::Run() {
     try {
         std::uint8_t flags = 0;
@@ -183,10 +195,11 @@ void TrayRun::Run() {
         if (Prepare() && Positions())
             WaitAtTrayEnd();
     } catch (const CViscoException& error) {
-        Report(error.getInfo());
+        // A position's action that refused to begin (a solution whose blank cannot be used) too.
+        ReportEnd(error.getInfo());
     } catch (...) {
         // Anything else ends the run too, said in the actions' words.
-        Report(m_instrument.TrayErrorRecord(
+        ReportEnd(m_instrument.TrayErrorRecord(
             m_instrument.getType() + LoadMiniLXString(CMiniLXAction::kStrAbortedByError), m_index, 0));
     }
     m_preparation.reset();

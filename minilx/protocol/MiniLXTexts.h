@@ -24,6 +24,7 @@ enum MiniLXStringId : unsigned {
     kStrRestoreAborts = 520,
     kStrNotChanged = 521,
     kStrCommunicationLoss = 2000,
+    kStrTrayRunEnded = 3186, // after the error that ended a tray run, before what the run left
 };
 
 // Tube states the driver itself shows.

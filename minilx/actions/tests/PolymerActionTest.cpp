@@ -9,6 +9,7 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
+#include "legacy/actions/tests/ResumeSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
 #include "minilx/actions/CPolyBlnkAction.h"
@@ -38,6 +39,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace MINI_LX {
 namespace {
@@ -142,6 +144,33 @@ protected:
         a.SyncWithInstrument(true);
         m_actions.push_back(std::move(action));
         return a;
+    }
+    // The action as the module makes it for a tray line, storing into the program's own archive.
+    template <class A> std::unique_ptr<A> ModuleAction(const std::wstring& sample) {
+        std::unique_ptr<Action> made(m_driver->createActionByName(A::GetActionName(*m_driver)));
+        std::unique_ptr<A> action(dynamic_cast<A*>(made.get()));
+        if (!action)
+            throw std::logic_error("the module made another kind");
+        made.release();
+        action->setSampleID(sample);
+        action->SyncWithInstrument(true);
+        return action;
+    }
+    template <class A> A& FromModule(const std::wstring& sample) {
+        std::unique_ptr<A> action = ModuleAction<A>(sample);
+        A& a = *action;
+        m_actions.push_back(std::move(action));
+        return a;
+    }
+    // The State table of the test database refuses every write from now on, as on a full disk, or
+    // takes them again.
+    static void RefuseStateWrites(bool refuse) {
+        auto connection = archivetest::TestHome::instance().open();
+        for (const std::string change : {"INSERT", "UPDATE", "DELETE"}) {
+            connection.execute(refuse ? "CREATE TRIGGER Refuse" + change + " BEFORE " + change +
+                                            " ON State BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+                                      : "DROP TRIGGER Refuse" + change + ";");
+        }
     }
     // Runs the configured action at the position to its end.
     void Measure(CViscAction& action, int position) {
@@ -392,45 +421,55 @@ TEST_F(PolymerActionTest, ABlankThatFailsAfterTheStartStoresTheRowNotValidAndAnU
 }
 
 // A blank run whose blank the State table does not take leaves the blank measured before under
-// that name standing for an older solvent: solutions against the name are refused, one already under
-// way is stored not valid, each saying why, until a blank of the name is kept again.
+// that name standing for an older solvent: solutions against the name, in whatever case, are
+// refused, one already under way is stored not valid, each saying why, until a blank of the name is
+// kept again. The actions are the module's, storing into the program's archive, whose State table
+// refuses writes (the older blank cannot even be removed).
 TEST_F(PolymerActionTest, SolutionsAfterABlankThatCouldNotBeKeptAreNotMeasuredAgainstTheOlderBlank) {
-    auto states = std::make_shared<FlakyStates>();
-    MeasureBlank(0, states);
-    const auto solution = [&](const std::wstring& sample) -> CPolyvaneAction& {
-        CPolyvaneAction& made = Make<CPolyvaneAction>(sample, states);
-        made.Param<std::wstring>(L"BlankLastUsed")->value = L"Toluene";
+    const auto blank = [&](int position) {
+        CPolyBlnkAction& made = FromModule<CPolyBlnkAction>(L"Toluene");
+        made.Param<double>(L"Density")->value = 0.867;
+        Measure(made, position);
+        const std::vector<Sample> rows = Rows();
+        return rows.empty() ? Sample() : rows.back();
+    };
+    const auto solution = [&](const std::wstring& sample, const std::wstring& against) -> CPolyvaneAction& {
+        CPolyvaneAction& made = FromModule<CPolyvaneAction>(sample);
+        made.Param<std::wstring>(L"BlankLastUsed")->value = against;
         made.Param<double>(L"Concentration")->value = 0.5;
         made.SyncWithInstrument(false);
         return made;
     };
-    const std::wstring lost = L"Toluene The last blank of this name could not be kept: measure the blank again.";
+    const std::wstring lost = L" The last blank of this name could not be kept: measure the blank again.";
+    blank(0);
 
     // The solvent changed, and its blank is not kept.
     m_simulator->SetSampleViscosity(2.0);
-    states->storeFails = true;
-    const Sample unkept = MeasureBlank(1, states);
+    RefuseStateWrites(true);
+    const Sample unkept = blank(1);
     EXPECT_EQ(unkept.valid, 0);
-    try {
-        solution(L"PS 1").begin(&m_watcher, L"0,2,0");
-        ADD_FAILURE() << "a solution measured against the older blank";
-    } catch (const ActionException& e) {
-        EXPECT_EQ(e.getInfo().reason, lost);
+    for (const std::wstring against : {L"Toluene", L"TOLUENE"}) {
+        try {
+            solution(L"PS 1", against).begin(&m_watcher, L"0,2,0");
+            ADD_FAILURE() << "a solution measured against the older blank";
+        } catch (const ActionException& e) {
+            EXPECT_EQ(e.getInfo().reason, against + lost);
+        }
     }
 
     // A solution under way when its blank's name is lost.
-    states->storeFails = false;
-    MeasureBlank(2, states);
-    CPolyvaneAction& underWay = solution(L"PS 2");
+    RefuseStateWrites(false);
+    blank(2);
+    CPolyvaneAction& underWay = solution(L"PS 2", L"Toluene");
     underWay.begin(&m_watcher, L"0,3,0");
-    states->storeFails = true;
-    EXPECT_THROW(SolventBlankStore(states).store(L"Toluene", SolventBlank()), HVXCMN::HVXException);
+    RefuseStateWrites(true);
+    EXPECT_THROW(SolventBlankStore().store(L"Toluene", SolventBlank()), HVXCMN::HVXException);
     ASSERT_TRUE(Run(3600s, [&] { return !underWay.running(); }));
 
     // Kept again: the solutions are measured against the new blank.
-    states->storeFails = false;
-    const Sample kept = MeasureBlank(4, states);
-    Measure(solution(L"PS 3"), 5);
+    RefuseStateWrites(false);
+    const Sample kept = blank(4);
+    Measure(solution(L"PS 3", L"Toluene"), 5);
 
     const std::vector<Sample> rows = Rows();
     ASSERT_EQ(rows.size(), 6u);
@@ -440,10 +479,52 @@ TEST_F(PolymerActionTest, SolutionsAfterABlankThatCouldNotBeKeptAreNotMeasuredAg
     EXPECT_EQ(rows[5].valid, 1);
     EXPECT_NEAR(rows[5].constants[10], kept.averageDatum, 1e-6);
     const std::vector<std::wstring> reasons = Reasons();
-    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), lost), 1) << "the solution under way says why";
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), L"Toluene" + lost), 1) << "the solution under way says why";
     EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(),
                             [](const std::wstring& r) { return r.starts_with(L"This blank could not be kept"); }),
               1);
+}
+
+// On a full disk a tray's blank is not kept; its next line, a solution against it, is refused with
+// that reason and ends the tray, whose record names the lines it leaves not measured.
+TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesTheLinesNotMeasured) {
+    {
+        std::lock_guard lock(m_driver->Data());
+        std::lock_guard tubeLock(m_driver->Data().tube);
+        m_driver->Data().tube.noWaitAtTrayEnd = true;
+    }
+    CPolyBlnkAction& before = FromModule<CPolyBlnkAction>(L"TOL");
+    Measure(before, 0);
+    m_actions.clear();
+    RefuseStateWrites(true);
+    m_simulator->SetSampleViscosity(2.0);
+    const auto place = [&](int position, std::unique_ptr<CPolyViscAction> action) {
+        std::lock_guard lock(m_driver->Tray().Lock());
+        m_driver->Tray().Replace(position, std::move(action));
+    };
+    const auto solution = [&](const std::wstring& sample) {
+        std::unique_ptr<CPolyvaneAction> made = ModuleAction<CPolyvaneAction>(sample);
+        made->Param<std::wstring>(L"BlankLastUsed")->value = L"TOL";
+        made->SyncWithInstrument(false);
+        return made;
+    };
+    place(0, ModuleAction<CPolyBlnkAction>(L"TOL"));
+    place(1, solution(L"P-05"));
+    place(2, solution(L"P-025"));
+    LX_41::test::TrayReports reports;
+    m_driver->executeTray(0, &reports);
+    ASSERT_TRUE(Run(7200s, [&] { return reports.Has("finished"); }));
+
+    const std::vector<Sample> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].description, L"TOL");
+    EXPECT_EQ(rows[1].valid, 0);
+    const std::vector<std::wstring> reasons = Reasons();
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_TRUE(reasons[0].starts_with(L"This blank could not be kept")) << HVXCMN::WStringToString(reasons[0]);
+    EXPECT_EQ(reasons[1], L"TOL The last blank of this name could not be kept: measure the blank again. The tray "
+                          L"run was ended. Samples not measured: 2 (P-05), 3 (P-025).");
+    EXPECT_EQ(m_services->reports().back().sampleID, L"P-05");
 }
 
 // A blank whose row waits to be stored (the database refuses rows for now) says so on its line, which

@@ -202,12 +202,14 @@ TEST_F(StateMachineTest, ATestRunsToItsEndWithTheHostsMeasurements) {
                             [](const std::wstring& t) { return t.rfind(L"Drop Start - (1) 00:00:1", 0) == 0; }));
 }
 
-// The pull into the bulb and its over-draw have a bound of their own, the Maximum Bulb Empty Time:
-// an instrument that stays at its bulb ends the test with an error that names it, long before the
-// whole test's time; one that has gone on to the soak or the drop is not held to it.
-TEST_F(StateMachineTest, AnInstrumentThatStaysAtItsBulbEndsTheTestAtTheMaximumBulbEmptyTime) {
+// The pull into the bulb, its over-draw and the draining after it have a bound of their own: the
+// instrument bounds the pull alone by the Maximum Bulb Empty Time and stays at its bulb through what
+// follows, so a pull that took that long is not ended there. An instrument that stays at its bulb past
+// the bound ends the test with an error that names the time, long before the whole test's time; one
+// that has gone on to the soak or the drop is not held to it.
+TEST_F(StateMachineTest, AnInstrumentThatStaysAtItsBulbPastItsPullAndOverDrawEndsTheTest) {
     struct Case {
-        std::uint8_t bulb, after; // the tube state held, then the one after 15 s (the same: stays)
+        std::uint8_t bulb, after; // the tube state held, then the one after 40 s (the same: stays)
         bool fails;
     };
     const Case cases[] = {{3, 3, true}, {4, 4, true}, {4, 8, false}, {3, 9, false}};
@@ -215,23 +217,28 @@ TEST_F(StateMachineTest, AnInstrumentThatStaysAtItsBulbEndsTheTestAtTheMaximumBu
     {
         std::lock_guard lock(m_driver->Data());
         std::lock_guard tube(m_driver->Data().tube);
-        m_driver->Data().tube.maxBulbEmpty = 20;
+        ViscometerSettings& settings = m_driver->Data().tube;
+        settings.maxBulbEmpty = settings.maxBulb1Fill = 20;
+        // 10 s, or 10 % of at most 40 s
+        settings.overDraw = {10, 4};
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.bulb) << " then " << int(c.after));
         m_peer->tube(0, 0);
         auto machine = CTestStateMachine::Create(*m_run, 4, 0, 1, nullptr);
-        ASSERT_EQ(machine->BulbTimeout(), 20000);
+        ASSERT_EQ(machine->BulbTimeout(), (20 + 10 + CTestStateMachine::kSettleSeconds) * 1250);
         EXPECT_TRUE(Step(*machine)); // CST
         m_peer->tube(6, 7);
         EXPECT_TRUE(Step(*machine)); // "ST"
         EXPECT_TRUE(Step(*machine)); // started
         m_peer->tube(c.bulb, 7);
         EXPECT_TRUE(Step(*machine)); // at the bulb
-        Advance(15s);
+        // A pull of the whole Maximum Bulb Empty Time, its over-draw and the draining.
+        Advance(40s);
+        EXPECT_TRUE(Step(*machine));
         m_peer->tube(c.after, 7);
         EXPECT_TRUE(Step(*machine));
-        Advance(6s);
+        Advance(36s);
         if (!c.fails) {
             EXPECT_TRUE(Step(*machine));
             continue;

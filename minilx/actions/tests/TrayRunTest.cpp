@@ -16,6 +16,7 @@
 #include "minilx/actions/CInstrSettingsActions.h"
 #include "minilx/actions/CTrayViscometer.h"
 #include "minilx/actions/MiniLXActions.h"
+#include "minilx/actions/TestStateMachines.h"
 #include "minilx/simulator/SimulatedLab.h"
 #include "minilx/simulator/SimulatedViscometer.h"
 #include "utilities/StringUtilities.h"
@@ -109,7 +110,12 @@ protected:
         setup.portName = m_port;
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', MakeSimulatedMiniLX(m_clock));
+        const auto make = MakeSimulatedMiniLX(m_clock);
+        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this, make](LX_41::ISimulatorHost& host) {
+            auto simulator = make(host);
+            m_simulator = dynamic_cast<SimulatedViscometer*>(simulator.get());
+            return simulator;
+        });
         setup.services = m_services;
         setup.clock = m_clock;
         m_driver = CTrayViscometer::Create(setup);
@@ -155,6 +161,7 @@ protected:
     LX_41::test::VirtualPorts m_ports{m_clock};
     std::shared_ptr<Services> m_services = std::make_shared<Services>(*m_clock);
     std::unique_ptr<CTrayViscometer> m_driver;
+    SimulatedViscometer* m_simulator = nullptr; // the port's, built when the driver opens it
     Watcher m_watcher;
 };
 
@@ -499,6 +506,72 @@ TEST_F(TrayRunTest, TheMenusOfferWhatTheUsersLevelReaches) {
     EXPECT_THROW(m_driver->createAction(last + 1), InvalidException);
     m_services->level = 50;
     EXPECT_EQ(std::unique_ptr<Action>(m_driver->createAction(6))->getName(), L"MiniLX Print Settings");
+}
+
+// A second determination whose pull into its bulb takes nearly the Maximum Bulb Empty Time (the
+// lab's sample, thick while it is pulled, drains as one of 1 mm²/s): the instrument takes the pull,
+// then over-draws and drains at its bulb past that time, and the line is stored valid. Where the
+// pull takes longer than that time, the instrument itself ends the test.
+TEST_F(TrayRunTest, ASlowPullThatTheInstrumentTakesIsMeasured) {
+    // The pull that the instrument bounds: from the bottom sensor to the top one at kPullSpeed / ν.
+    constexpr double kThick = 27.5, kThin = 1.0;
+    constexpr int kSoak = 8; // the tube state after the bulb
+    const int pull = int(kThick / SimulatedLab::kTubeC[1] / SimulatedLab::kPullSpeed);
+    const struct {
+        int maxBulbEmpty;
+        bool taken;
+    } cases[] = {{pull + 3, true}, {pull - 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxBulbEmpty);
+        archivetest::TestHome::instance().recreateDatabase();
+        SetTube([&](ViscometerSettings& tube) {
+            tube.maxBulbEmpty = std::uint16_t(c.maxBulbEmpty);
+            tube.drop.requiredDeterminations = tube.drop.maxDeterminations = 2;
+        });
+        m_driver->SendAdvancedParams(false);
+        m_simulator->SetSampleViscosity(kThin);
+        Place(0, L"Measure Viscosity Action", L"slow");
+        const int finished = m_watcher.finished;
+        const std::size_t reported = m_services->reports().size();
+        m_driver->executeTray(0, &m_watcher);
+        // Thick from the end of the first determination's drop to the second's soak.
+        bool timed = false, thick = false, thin = false;
+        std::vector<int> states;
+        ASSERT_TRUE(Run(7200s, [&] {
+            const int state = m_driver->GetTubeStatus();
+            if (states.empty() || states.back() != state)
+                states.push_back(state);
+            timed = timed || state == CTestStateMachine::kTubeTiming;
+            if (timed && !thick && state != CTestStateMachine::kTubeTiming) {
+                m_simulator->SetSampleViscosity(kThick);
+                thick = true;
+            }
+            if (thick && !thin && (state == kSoak || state == CTestStateMachine::kTubeTiming)) {
+                m_simulator->SetSampleViscosity(kThin);
+                thin = true;
+            }
+            return m_watcher.finished > finished;
+        }));
+        const std::vector<ExceptionInfo> reports = m_services->reports();
+        std::vector<std::wstring> reasons;
+        for (std::size_t i = reported; i < reports.size(); ++i)
+            reasons.push_back(reports[i].reason);
+        const std::vector<Row> rows = Rows();
+        std::string seen = "tube states:";
+        for (int state : states)
+            seen += " " + std::to_string(state);
+        SCOPED_TRACE(seen);
+        if (c.taken) {
+            EXPECT_EQ(reasons, std::vector<std::wstring>{});
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].valid, 1);
+            EXPECT_NEAR(rows[0].viscosity, kThin, 0.01);
+        } else {
+            // The instrument's own error for a pull past its time, not the host's.
+            EXPECT_EQ(reasons, std::vector<std::wstring>{L"Exceeded maximum fill time"});
+            EXPECT_TRUE(rows.empty() || rows[0].valid == 0);
+        }
+    }
 }
 
 // Lines with "Skip Wash" and one determination each follow one another with no wash between them:
