@@ -8,21 +8,20 @@
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
-#include "platform/system/Messages.h"
+#include "platform/system/Format.h"
 #include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <thread>
 
 // Named: the test programs are built as unity files, whose anonymous namespaces meet.
 namespace schemaupgradetest {
 
+using archivetest::bytesOf;
 using archivetest::ChildProcess;
+using archivetest::pumpUntil;
+using archivetest::storedDescriptions;
 using archivetest::TestHome;
 namespace db = platform::database;
 using namespace std::chrono_literals;
@@ -62,11 +61,6 @@ const std::vector<std::string> kOlder = {"freed rowids tables: 0", "rowid trigge
 const std::vector<std::string> kUpgraded = {"freed rowids tables: 1", "rowid triggers: 4", "errors index: 1",
                                             "links of rows gone: 0"};
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The database file and what its log holds beyond the log's header (written changes not yet moved
 // into the file).
 std::string databaseBytes() {
@@ -74,33 +68,10 @@ std::string databaseBytes() {
     return bytesOf(TestHome::instance().databaseFile()) + log.substr(std::min<std::size_t>(log.size(), 32));
 }
 
-std::vector<std::wstring> storedDescriptions() {
-    auto connection = TestHome::instance().open();
-    db::Statement rows(connection, "SELECT Description FROM Samples ORDER BY rowid");
-    std::vector<std::wstring> descriptions;
-    while (rows.step())
-        descriptions.push_back(rows.columnWideText(0));
-    return descriptions;
-}
-
 std::size_t noticesIn(const std::vector<std::wstring>& reasons) {
     return std::size_t(std::count_if(reasons.begin(), reasons.end(), [](const std::wstring& reason) {
         return reason.find(kNotice) != std::wstring::npos;
     }));
-}
-
-// Handles this thread's messages (the instrument manager tells its monitors on the thread that made
-// it) until the condition holds; false when the deadline passed first.
-bool pumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    for (;;) {
-        platform::messages::pumpMessages();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 Sample described(const wchar_t* description) {
@@ -155,13 +126,25 @@ TEST(SchemaUpgradeTest, AnOlderFileIsLeftAsItIsWithoutTheLockAndUpgradedOnceItIs
 // program writing past the busy time-out): said once, nothing written meanwhile (results wait), and
 // done once the cause is gone, before the results are stored. Each runs in a program of its own.
 TEST(SchemaUpgradeTest, AFailedUpgradeIsSaidOnceAndDoneOnceTheCauseIsGone) {
-    const std::vector<std::string> expected = {
-        "first: waiting", "second: waiting", "notices: 1", "freed rowids tables: 0", "rowid triggers: 0",
-        "errors index: 0", "links of rows gone: 1", "stored: First Second", "notices: 1", "freed rowids tables: 1",
-        "rowid triggers: 4", "errors index: 1", "links of rows gone: 0"};
-    // The small disk last: where none can be mounted, the test skips it alone.
-    for (const char* way : {"other-writer", "no-room"}) {
+    const struct {
+        const char* way;
+        const char* why;
+    } ways[] = {
+        {"other-writer", "another program keeps the database locked"},
+        // Last: where no small disk can be mounted, the test skips it alone.
+        {"no-room", "the disk of the database is full"},
+    };
+    for (const auto& [way, why] : ways) {
         SCOPED_TRACE(way);
+        const std::vector<std::string> expected = {
+            "first: waiting", "second: waiting", "notices: 1",
+            "The database " + TestHome::instance().databaseFile().string() +
+                " could not be brought up to date for this release: " + why +
+                ". Until it is, ORVANTA changes nothing in it: results wait beside it and are stored once it is "
+                "done. ORVANTA tries again by itself.",
+            "freed rowids tables: 0", "rowid triggers: 0", "errors index: 0", "links of rows gone: 1",
+            "stored: First Second", "notices: 1", "freed rowids tables: 1", "rowid triggers: 4", "errors index: 1",
+            "links of rows gone: 0"};
         ChildProcess child({"upgrade-blocked", way, "{fd}"}, true);
         std::vector<std::string> lines;
         while (auto line = child.readLine(std::chrono::steady_clock::now() + 120s))
@@ -196,6 +179,9 @@ int upgradeBlockedProgram(const std::string& way, int fd) {
     if (!pumpUntil([&] { return noticesIn(reported.reasons()) > 0; }))
         return 4;
     archivetest::writeLine(fd, "notices: " + std::to_string(noticesIn(reported.reasons())));
+    for (const std::wstring& reason : reported.reasons())
+        if (reason.find(kNotice) != std::wstring::npos)
+            archivetest::writeLine(fd, platform::format::wideToUtf8(reason));
     for (const std::string& line : upgradeState())
         archivetest::writeLine(fd, line);
 
