@@ -47,6 +47,7 @@ ArchiveException archiveFailure(unsigned stringId, const std::string& cause) {
 ViComparerServices ViComparerServices::production() {
     ViComparerServices services;
     services.store = [] { return std::make_unique<ViSampleStore>(workingDatabase()); };
+    services.mayWrite = [] { return GetArchiveManager()->mayChangeDatabase(); };
     services.restore = [](ViscometerInstrument& instrument) {
         GetInstrumentArchive()->loadSettings(CVIComparer::kRecordId, &instrument, kRestoreAll);
     };
@@ -128,6 +129,10 @@ int CVIComparer::runMatching() {
     std::lock_guard lock(m_lock);
     std::unique_ptr<ViSampleStore> store;
     try {
+        // The marks are written on connections of the matcher's own: only while the program holds
+        // the file. The rows stay unpaired meanwhile, for a later run.
+        if (!m_services.mayWrite())
+            return 0;
         store = m_services.store();
     } catch (const std::exception&) {
         return 0; // no database directory to work in: nothing to match this time

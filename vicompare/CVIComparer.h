@@ -2,7 +2,7 @@
 
 // The VI matching pseudo-instrument. Instead of driving hardware it runs a worker thread that, 30
 // seconds after the end of its previous run, pairs the unpaired low- and high-temperature rows of
-// each VI domain in the Samples table (ViMatcher). Its settings (the domains and whether invalid
+// each VI domain in the Samples table (ViMatcher), while the program may change the database. Its settings (the domains and whether invalid
 // results may be paired) are kept in the instrument archive under "VICOMPARER".
 //
 // The worker holds m_lock for a whole run; the configuration view reads and applies the settings
@@ -28,6 +28,9 @@ namespace VICOMPARE {
 struct ViComparerServices {
     // The store over the working database, made for each run (the database directory may change).
     std::function<std::unique_ptr<ViSampleStore>()> store;
+    // Whether the program may change the working database now (it holds it, brought up to this
+    // release's schema): a run while it may not is left for a later one, which finds the same rows.
+    std::function<bool()> mayWrite;
     // Load and save the settings record through the instrument archive; they throw on failure.
     std::function<void(ViscometerInstrument&)> restore;
     std::function<void(ViscometerInstrument&)> save;
@@ -59,6 +62,7 @@ public:
     void applySettings(const ViSettings& settings);
     // One matching run over every domain, in order; returns the number of pairs stored. A query that
     // fails leaves its side without rows; a pair that cannot be written is reported and ends the run.
+    // Nothing is read or written while the program may not change the database.
     int runMatching();
     // The tube names of the Samples table, as the configuration view offers them.
     std::vector<std::wstring> knownTubes();

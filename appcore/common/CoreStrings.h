@@ -50,6 +50,8 @@ inline constexpr unsigned kWaitingFileIsOtherUsers = 587;
 inline constexpr unsigned kWaitingFileUnreadable = 588;    // the system's words
 inline constexpr unsigned kWaitingFileDamaged = 589;       // lines, file, copy
 inline constexpr unsigned kWaitingFileDamagedUnkept = 590; // lines, file
+// The database could not be brought up to this release's schema (CArchiveWindow::openDatabase).
+inline constexpr unsigned kUpgradeFailed = 600; // file, why
 inline constexpr unsigned kUnableToOpenAnalysis = 501; // "Unable to open selected analysis."
 
 // The text in the user's language; empty when the number has none.

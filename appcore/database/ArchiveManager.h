@@ -47,6 +47,13 @@ public:
     // or no hold to be had) and none has taken it since: this program then changes nothing in it.
     // Any thread.
     virtual bool holdRefused() = 0;
+    // Whether this program holds the database of the directory (a holdDatabase took it). Any thread.
+    virtual bool holdsDatabase() = 0;
+    // Whether this program may change the database of the directory now: it holds it, and the
+    // database thread has brought the file up to this release's schema (asked while that is not
+    // done, it tries again). What works on the file with connections of its own (the VI matcher)
+    // writes only while this says so. Any thread but the database thread.
+    virtual bool mayChangeDatabase() = 0;
 
 protected:
     // Never deleted through this interface.

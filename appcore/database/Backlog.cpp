@@ -1,5 +1,6 @@
 #include "appcore/database/Backlog.h"
 
+#include "appcore/common/CoreStrings.h"
 #include "appcore/database/CArchiveWindow.h"
 #include "platform/database/Transaction.h"
 
@@ -37,6 +38,25 @@ bool refusedTheRowItself(const db::DatabaseError& error) {
         return true;
     default:
         return false;
+    }
+}
+
+std::wstring whyTheFileRefused(int primaryCode) {
+    switch (primaryCode) {
+    case SQLITE_FULL:
+        return loadCoreText(kWaitsDiskFull);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return loadCoreText(kWaitsLocked);
+    case SQLITE_READONLY:
+        return loadCoreText(kWaitsReadOnly);
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_PERM:
+        return loadCoreText(kWaitsCannotOpen);
+    default:
+        return loadCoreText(kWaitsCannotWrite);
     }
 }
 

@@ -26,6 +26,9 @@ bool refusedByTheFile(const platform::database::DatabaseError& error);
 // Whether the table refused the row itself (a constraint, a trigger's refusal, a value it cannot
 // take): the only failure after which a row of a backlog is left out.
 bool refusedTheRowItself(const platform::database::DatabaseError& error);
+// Why the file refused a write, in the user's words, by the engine's primary code of the failure
+// (the disk full, locked by another program, read-only, not to be opened, not to be written).
+std::wstring whyTheFileRefused(int primaryCode);
 
 // What became of each row of a backlog.
 struct BacklogWrite {

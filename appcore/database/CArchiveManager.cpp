@@ -255,6 +255,14 @@ bool CArchiveManager::holdRefused() {
     return !m_refusedDatabase.empty() && m_refusedDatabase == database;
 }
 
+bool CArchiveManager::holdsDatabase() {
+    return holds(databasePath());
+}
+
+bool CArchiveManager::mayChangeDatabase() {
+    return holdsDatabase() && APPCORE::errorDatabase().databaseTakesChanges();
+}
+
 int CArchiveManager::holdError() {
     std::lock_guard lock(m_mutex);
     return m_holdError;

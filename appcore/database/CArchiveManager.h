@@ -31,6 +31,8 @@ public:
     bool holds(const std::filesystem::path& database);
     int holdError() override;
     bool holdRefused() override;
+    bool holdsDatabase() override;
+    bool mayChangeDatabase() override;
     bool databaseExists() override;
     void setArchiveDirectory(std::wstring directory) override;
     void selectArchiveDirectory() override;

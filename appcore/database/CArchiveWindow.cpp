@@ -1,8 +1,15 @@
 #include "appcore/database/CArchiveWindow.h"
 
+#include "appcore/common/CoreErrorReport.h"
+#include "appcore/common/CoreStrings.h"
 #include "appcore/common/TextConversion.h"
 #include "appcore/database/ArchiveManager.h"
+#include "appcore/database/Backlog.h"
 #include "platform/database/DatabaseError.h"
+#include "platform/system/Format.h"
+#include "utilities/HVXException.h"
+#include "utilities/HVXExceptionLogger.h"
+#include "viscocommon/ArchiveException.h"
 
 #include "platform/database/Schema.h"
 
@@ -13,8 +20,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <list>
+#include <locale>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace messages = platform::messages;
 
@@ -37,14 +47,72 @@ struct HeldConnection {
     // Opened alone (Connection::OpenMode::ReadWriteAlone) while the disk has no room for the shared
     // index: closed after each request, so that other programs wait for it no longer than that.
     bool alone = false;
-    // Changes refused on it (PRAGMA query_only) while another program holds the database or this
-    // one could not take its hold.
+    // Changes refused on it (PRAGMA query_only) while another program holds the database, this one
+    // could not take its hold, or the file is not yet brought up to this release's schema.
     bool queryOnly = false;
+    // Whether the connection's file is brought up to this release's schema; and the file (by
+    // identity) whose upgrade failed, which the user was told of once.
+    bool upgraded = false;
+    std::optional<std::pair<dev_t, ino_t>> upgradeFailed;
 };
 
 thread_local HeldConnection t_held;
 
 constexpr int kCannotOpen = 14; // the engine's code for a file it cannot open
+
+void refuseChanges(bool refuse) {
+    if (refuse != t_held.queryOnly) {
+        t_held.connection->execute(refuse ? "PRAGMA query_only = ON;" : "PRAGMA query_only = OFF;");
+        t_held.queryOnly = refuse;
+    }
+}
+
+// Brings the held file up to this release's schema. A failure (no room for the new index, another
+// program writing past the busy time-out) is told once, in the user's words on the error monitor and
+// with the engine's own in the exception log; a later try does not wait for another program's
+// write, so that a request meets no more than its own wait while that program keeps the file.
+void upgradeHeldFile(const std::filesystem::path& file) {
+    const std::pair identity{t_held.device, t_held.inode};
+    const bool triedBefore = t_held.upgradeFailed == identity;
+    db::Connection& connection = *t_held.connection;
+    refuseChanges(false);
+    const auto waitForOthers = [&](int milliseconds) {
+        if (triedBefore)
+            connection.execute("PRAGMA busy_timeout = " + std::to_string(milliseconds) + ";");
+    };
+    waitForOthers(0);
+    std::optional<db::DatabaseError> failure;
+    try {
+        db::upgradeSchema(connection);
+    } catch (const db::DatabaseError& error) {
+        failure = error;
+    } catch (...) {
+        waitForOthers(db::Connection::kBusyTimeoutMs);
+        throw;
+    }
+    waitForOthers(db::Connection::kBusyTimeoutMs);
+    if (!failure) {
+        t_held.upgraded = true;
+        t_held.upgradeFailed.reset();
+        return;
+    }
+    if (triedBefore)
+        return;
+    t_held.upgradeFailed = identity;
+    try {
+        HVXCMN::GetExceptionLogger().logException(HVXCMN::HVXArchiveException(
+            "The database " + file.string() + " could not be brought up to this release's schema, and is changed "
+            "in no other way until it is (tried again at each request): " + failure->what()));
+    } catch (...) {
+        // The notice on the monitor still goes out.
+    }
+    ExceptionInfo info;
+    info.archived = true;
+    info.reason = platform::format::formatW(std::locale::classic(), APPCORE::loadCoreText(APPCORE::kUpgradeFailed),
+                                            file.wstring(), APPCORE::whyTheFileRefused(failure->primaryCode()));
+    ArchiveException notice(info);
+    APPCORE::reportCoreError(notice);
+}
 
 } // namespace
 
@@ -65,7 +133,7 @@ void CArchiveWindow::OpenArchive() {
                     closeDatabase();
                 return 0;
             }
-            if (message < kRequest0 || message > kRequest3)
+            if (message != kAskTakesChanges && (message < kRequest0 || message > kRequest3))
                 return 0;
             // Whatever the handler throws is its failure: answered 0, it never reaches the loop
             // (which a posted request's exception would end).
@@ -76,6 +144,14 @@ void CArchiveWindow::OpenArchive() {
                 }
             } letGo;
             try {
+                if (message == kAskTakesChanges) {
+                    const db::Connection& connection = openDatabase();
+                    return !t_held.queryOnly && GetArchiveManager()->holdsDatabase() &&
+                                   connection.path() == APPCORE::ArchiveDatabaseFile(
+                                                            GetArchiveManager()->getArchiveDirectory())
+                               ? 1
+                               : 0;
+                }
                 return handleRequest(message, lParam);
             } catch (...) {
                 // A transaction left open by a failure would hold every later request in it.
@@ -88,6 +164,10 @@ void CArchiveWindow::OpenArchive() {
 
 CArchiveWindow::LRESULT CArchiveWindow::send(UINT message, const void* request) const {
     return messages::sendMessage(m_window.load(), message, 0, reinterpret_cast<LPARAM>(request));
+}
+
+bool CArchiveWindow::databaseTakesChanges() const {
+    return send(kAskTakesChanges, nullptr) != 0;
 }
 
 bool CArchiveWindow::post(UINT message) const {
@@ -137,26 +217,23 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
         struct stat identity {};
         if (::stat(file.c_str(), &identity) != 0)
             throw db::DatabaseError(kCannotOpen, "the database file went away: \"" + file.string() + "\"");
-        // Files made before the filters had their indexes, or before the log of the VI links, get
-        // them once, on the first open.
-        try {
-            db::upgradeSchema(connection);
-        } catch (const db::DatabaseError&) {
-            // Not fatal: the queries run without the indexes, only slower; a moving VI window
-            // reports each pass that it cannot read the log, until the file is opened again.
-        }
         t_held.connection.emplace(std::move(connection));
         t_held.device = identity.st_dev;
         t_held.inode = identity.st_ino;
         t_held.alone = alone;
         t_held.queryOnly = false;
+        t_held.upgraded = false;
     }
-    // Only the program that holds the database changes it.
+    // Only the program that holds the database changes it. Files made before the filters had their
+    // indexes, or before the log of the VI links and the freed rowids, get them once it holds the
+    // file, before anything else is written: a row stored without the triggers could take the rowid
+    // of a deleted one, which the windows that follow rows by rowid would never see. Until that is
+    // done the file is not changed at all, and every request tries again.
     const bool refused = GetArchiveManager()->holdRefused();
-    if (refused != t_held.queryOnly) {
-        t_held.connection->execute(refused ? "PRAGMA query_only = ON;" : "PRAGMA query_only = OFF;");
-        t_held.queryOnly = refused;
-    }
+    const bool held = GetArchiveManager()->holdsDatabase();
+    if (held && !t_held.upgraded && !t_held.connection->inTransaction())
+        upgradeHeldFile(file);
+    refuseChanges(refused || (held && !t_held.upgraded));
     return *t_held.connection;
 }
 

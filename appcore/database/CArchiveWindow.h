@@ -38,6 +38,11 @@ public:
     virtual void OpenArchive();
     // Database thread, once its loop has ended and before its windows go: finish posted work.
     virtual void CloseArchive() {}
+    // Any thread but the database thread: whether this program may change the database now, that is
+    // it holds the file and the file is brought up to this release's schema (which this asks the
+    // database thread to try again while it is not). False while the thread does not run or the file
+    // cannot be opened.
+    bool databaseTakesChanges() const;
 
 protected:
     // Database thread: loads the message texts into members.
@@ -77,6 +82,9 @@ public:
     static constexpr std::size_t kKeptQueries = 16;
 
 private:
+    // Asked of every archive's window by databaseTakesChanges.
+    static constexpr UINT kAskTakesChanges = 38404;
+
     // Written on the database thread before it reports ready; read by senders after that.
     std::atomic<platform::messages::Window> m_window{nullptr};
     bool m_retrying = false; // database thread only

@@ -177,25 +177,6 @@ private:
     }
 };
 
-std::wstring whyTheRowWaits(int primaryCode) {
-    switch (primaryCode) {
-    case SQLITE_FULL:
-        return APPCORE::loadCoreText(APPCORE::kWaitsDiskFull);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return APPCORE::loadCoreText(APPCORE::kWaitsLocked);
-    case SQLITE_READONLY:
-        return APPCORE::loadCoreText(APPCORE::kWaitsReadOnly);
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_PERM:
-        return APPCORE::loadCoreText(APPCORE::kWaitsCannotOpen);
-    default:
-        return APPCORE::loadCoreText(APPCORE::kWaitsCannotWrite);
-    }
-}
-
 // A value of a row in the current layout, by its column's ordinal (from 1); null past its end.
 const db::Value* valueAt(const std::vector<db::Value>& values, int ordinal) {
     return std::size_t(ordinal) <= values.size() ? &values[std::size_t(ordinal - 1)] : nullptr;
@@ -466,7 +447,7 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
     if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
         return 0;
     logWaiting(entry, row.why);
-    keepWaiting(std::move(entry), whyTheRowWaits(written.code));
+    keepWaiting(std::move(entry), APPCORE::whyTheFileRefused(written.code));
     return kWaiting;
 }
 
@@ -520,7 +501,7 @@ void CSampleDatabase::storeWaiting(bool quietly) {
                                              row.fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
         });
     if (written.failed)
-        m_lastRefusal = whyTheRowWaits(written.code);
+        m_lastRefusal = APPCORE::whyTheFileRefused(written.code);
     if (!written.anyLeft()) {
         retryLater(true);
         if (safeNow && !quietly)

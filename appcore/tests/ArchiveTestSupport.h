@@ -10,6 +10,7 @@
 #include "platform/database/Connection.h"
 #include "platform/database/Schema.h"
 #include "platform/database/Statement.h"
+#include "platform/system/Messages.h"
 #include "platform/system/Registry.h"
 #include "viscocommon/ExceptionInfo.h"
 
@@ -23,12 +24,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace archivetest {
@@ -109,6 +114,35 @@ private:
 inline std::int64_t countRows(platform::database::Connection& connection, const std::string& sql) {
     platform::database::Statement statement(connection, sql);
     return statement.step() ? statement.columnInt64(0) : -1;
+}
+
+// The descriptions of the stored rows, in the order they were stored.
+inline std::vector<std::wstring> storedDescriptions() {
+    auto connection = TestHome::instance().open();
+    platform::database::Statement rows(connection, "SELECT Description FROM Samples ORDER BY rowid");
+    std::vector<std::wstring> descriptions;
+    while (rows.step())
+        descriptions.push_back(rows.columnWideText(0));
+    return descriptions;
+}
+
+inline std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Handles this thread's messages (the instrument manager tells its monitors on the thread that made
+// it) until the condition holds; false when the deadline passed first.
+inline bool pumpUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        platform::messages::pumpMessages();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 // The Samples table of the older 49-column layout: no Constant 11 to 20, no spare strings.

@@ -37,6 +37,8 @@ public:
     void selectArchiveDirectory() override {}
     int holdError() override { return 0; }
     bool holdRefused() override { return false; }
+    bool holdsDatabase() override { return false; }
+    bool mayChangeDatabase() override { return false; }
 
     std::wstring directory = L"/var/lib/orvanta/";
     std::vector<std::wstring> stored;

@@ -49,9 +49,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <iterator>
 
 namespace ui = platform::ui;
 using fakecore::runUntil;
@@ -763,11 +765,29 @@ std::vector<std::wstring> storedDescriptions(const std::filesystem::path& databa
     return texts;
 }
 
+// The database file and what its log holds beyond the log's header.
+std::string databaseBytes(const std::filesystem::path& database) {
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string log = bytesOf(database.string() + "-wal");
+    return bytesOf(database) + log.substr(std::min<std::size_t>(log.size(), 32));
+}
+
 // A lock that cannot be taken (a folder stands where its side file belongs) proves no other program,
 // nor excludes one: the user is told, with the lock file and why; the instruments start, but nothing
-// is changed in the database, and a result waits in memory until the lock can be taken, which the
-// running program sees.
+// is changed in the database, not even the upgrade of a file made by an earlier release, and a result
+// waits in memory until the lock can be taken, which the running program sees.
 TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntilItCanBe) {
+    {
+        platform::database::Connection connection(databaseFile());
+        connection.execute("DROP TRIGGER \"Sample Rowid Freed\"; DROP TRIGGER \"Sample Rowid Kept New\";"
+                           "DROP TRIGGER \"Error Rowid Freed\"; DROP TRIGGER \"Error Rowid Kept New\";"
+                           "DROP TABLE \"Freed Rowids\"; DROP INDEX ErrorsByTimestamp;"
+                           "PRAGMA wal_checkpoint(TRUNCATE);");
+    }
+    const std::string before = databaseBytes(databaseFile());
     const std::filesystem::path lock = databaseFile().string() + ".lock";
     std::filesystem::create_directory(lock);
     CMainFrame* frame = makeFrame();
@@ -783,12 +803,19 @@ TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntil
     EXPECT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
     EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 1u) << "the file beside the database is the holder's";
     EXPECT_TRUE(storedDescriptions(databaseFile()).empty());
+    EXPECT_TRUE(databaseBytes(databaseFile()) == before) << "the file changed without the lock";
 
     std::filesystem::remove(lock);
     EXPECT_TRUE(runUntil([&] {
         return storedDescriptions(databaseFile()) == std::vector<std::wstring>{L"Measured unheld"};
     })) << "not stored once the lock could be taken";
     EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 0u);
+    {
+        platform::database::Connection connection(databaseFile());
+        platform::database::Statement upgraded(
+            connection, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Freed Rowids', 'Sample Rowid Kept New')");
+        EXPECT_TRUE(upgraded.step() && upgraded.columnInt64(0) == 2) << "not upgraded once held";
+    }
     EXPECT_EQ(m_boxes.size(), 1u);
 }
 

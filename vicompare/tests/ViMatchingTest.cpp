@@ -23,6 +23,7 @@ struct Services {
 ViComparerServices servicesFor(const std::filesystem::path& file, Services& record) {
     ViComparerServices services;
     services.store = [file] { return std::make_unique<ViSampleStore>(file); };
+    services.mayWrite = [] { return true; };
     services.restore = [](ViscometerInstrument&) { throw std::runtime_error("no record"); };
     services.save = [&record](ViscometerInstrument& instrument) {
         ++record.saves;
