@@ -7,6 +7,7 @@
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
+#include "appcore/database/DatabaseRefusal.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "appcore/database/WaitingFiles.h"
 #include "platform/database/DatabaseError.h"
@@ -15,8 +16,6 @@
 #include "platform/system/Format.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "viscocommon/ArchiveException.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -178,22 +177,7 @@ private:
 };
 
 std::wstring whyTheRowWaits(int primaryCode) {
-    switch (primaryCode) {
-    case SQLITE_FULL:
-        return APPCORE::loadCoreText(APPCORE::kWaitsDiskFull);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return APPCORE::loadCoreText(APPCORE::kWaitsLocked);
-    case SQLITE_READONLY:
-        return APPCORE::loadCoreText(APPCORE::kWaitsReadOnly);
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_PERM:
-        return APPCORE::loadCoreText(APPCORE::kWaitsCannotOpen);
-    default:
-        return APPCORE::loadCoreText(APPCORE::kWaitsCannotWrite);
-    }
+    return APPCORE::knownRefusal(primaryCode).value_or(APPCORE::loadCoreText(APPCORE::kWaitsCannotWrite));
 }
 
 // A value of a row in the current layout, by its column's ordinal (from 1); null past its end.
