@@ -27,7 +27,10 @@
 #include "mainprogram/ResourceHandles.h"
 #include "mainprogram/RunningActions.h"
 #include "mainprogram/SettingsDamage.h"
+#include "platform/database/Connection.h"
+#include "platform/database/DatabaseError.h"
 #include "platform/database/Schema.h"
+#include "platform/database/Statement.h"
 #include "platform/system/Format.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/CCmdUI.h"
@@ -76,6 +79,7 @@ constexpr ui::UINT kAbortHandedTraysMessage = ui::WM_APP + 0x101;
 constexpr ui::UINT IDS_NUMBERED = 193;        // "&%d %s"
 constexpr ui::UINT IDS_NUMBERED_PAIR = 194;   // "&%d %s : %s"
 constexpr ui::UINT IDS_LOW_DISK_SPACE = 265;
+constexpr ui::UINT IDS_LOW_DISK_SPACE_NOTHING_TO_ARCHIVE = 387; // the path, the bytes free
 constexpr ui::UINT IDS_NO_DATABASE_AT = 367;    // the path; how to make a database
 constexpr ui::UINT IDS_DATABASE_UNUSABLE = 368; // the path, the problem
 constexpr ui::UINT IDS_DATABASE_EMPTY = 370;
@@ -201,6 +205,19 @@ private:
     QPointer<QWidget> m_frame;
     std::function<void()> m_exposed;
 };
+
+// Whether the database holds rows the database manager archives (samples or errors); only read, as
+// the start's look at the file is. A database that cannot be read is not taken for an empty one.
+bool databaseHoldsRowsToArchive(const std::filesystem::path& file) {
+    try {
+        platform::database::Connection connection(file);
+        platform::database::Statement any(connection,
+                                          "SELECT EXISTS (SELECT 1 FROM Samples) OR EXISTS (SELECT 1 FROM Errors)");
+        return !any.step() || any.columnInt64(0) != 0;
+    } catch (const platform::database::DatabaseError&) {
+        return true;
+    }
+}
 
 } // namespace
 
@@ -545,8 +562,21 @@ void CMainFrame::lookAgainLater(std::function<bool()> look) {
 }
 
 void CMainFrame::reportLowDiskSpace() {
+    const std::filesystem::path file(GetArchiveManager()->getArchiveDirectory() + L"samples.mdb");
+    // Archiving frees nothing where the database holds no rows to archive: other files take the disk.
+    if (databaseHoldsRowsToArchive(file)) {
+        ProgramResources resources;
+        reportOnGeneral(load(IDS_LOW_DISK_SPACE));
+        return;
+    }
+    std::uint64_t free = 0;
+    try {
+        free = platform::paths::freeDiskSpace(file.parent_path());
+    } catch (const std::exception&) {
+    }
     ProgramResources resources;
-    reportOnGeneral(load(IDS_LOW_DISK_SPACE));
+    reportOnGeneral(platform::format::formatW(std::locale::classic(), load(IDS_LOW_DISK_SPACE_NOTHING_TO_ARCHIVE),
+                                              file.wstring(), std::to_wstring(free)));
 }
 
 // --- Title ---

@@ -12,6 +12,7 @@ inline constexpr char kCoreModuleName[] = "appcore";
 inline constexpr unsigned kStateDeleteFailed = 245;       // "Unable to delete %s."
 inline constexpr unsigned kStateLoadFailed = 246;         // "Unable to load %s."
 inline constexpr unsigned kStateStoreFailed = 247;        // "Unable to store %s."
+inline constexpr unsigned kStateStoreFailedBecause = 574; // ID, why the database refused it
 inline constexpr unsigned kSamplesInitFailed = 248;
 inline constexpr unsigned kSamplesQueryRefused = 249;
 inline constexpr unsigned kSamplesReadFailed = 250;

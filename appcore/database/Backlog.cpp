@@ -2,6 +2,7 @@
 
 #include "appcore/common/CoreStrings.h"
 #include "appcore/database/CArchiveWindow.h"
+#include "appcore/database/DatabaseRefusal.h"
 #include "platform/database/Transaction.h"
 
 #include <sqlite3.h>
@@ -42,22 +43,7 @@ bool refusedTheRowItself(const db::DatabaseError& error) {
 }
 
 std::wstring whyTheFileRefused(int primaryCode) {
-    switch (primaryCode) {
-    case SQLITE_FULL:
-        return loadCoreText(kWaitsDiskFull);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return loadCoreText(kWaitsLocked);
-    case SQLITE_READONLY:
-        return loadCoreText(kWaitsReadOnly);
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_PERM:
-        return loadCoreText(kWaitsCannotOpen);
-    default:
-        return loadCoreText(kWaitsCannotWrite);
-    }
+    return knownRefusal(primaryCode).value_or(loadCoreText(kWaitsCannotWrite));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "appcore/database/ArrayOfSamples.h"
 #include "appcore/database/Backlog.h"
 #include "appcore/database/DatabaseFields.h"
+#include "appcore/database/DatabaseRefusal.h"
 #include "appcore/database/SampleArchiveFilter.h"
 #include "appcore/database/WaitingFiles.h"
 #include "platform/database/DatabaseError.h"
@@ -15,8 +16,6 @@
 #include "platform/system/Format.h"
 #include "appcore/instruments/InstrumentManager.h"
 #include "viscocommon/ArchiveException.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,8 @@
 
 #include "appcore/common/CoreStrings.h"
 #include "appcore/database/DatabaseFields.h"
+#include "appcore/database/DatabaseRefusal.h"
+#include "platform/database/DatabaseError.h"
 #include "platform/database/Statement.h"
 #include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
@@ -53,13 +55,16 @@ void CStateArchive::loadTexts() {
     m_initFailedText = APPCORE::loadCoreText(APPCORE::kStateInitFailed);
     m_loadFailedText = APPCORE::loadCoreText(APPCORE::kStateLoadFailed);
     m_storeFailedText = APPCORE::loadCoreText(APPCORE::kStateStoreFailed);
+    m_storeFailedBecauseText = APPCORE::loadCoreText(APPCORE::kStateStoreFailedBecause);
 }
 
-void CStateArchive::fail(unsigned textId, const std::wstring& text, const std::wstring& argument) const {
+void CStateArchive::fail(unsigned textId, const std::wstring& text, const std::wstring& argument,
+                         const std::wstring& why) const {
     // Texts are loaded when the database thread opens the archive; before that, load them here.
     const std::wstring format = text.empty() ? APPCORE::loadCoreText(textId) : text;
     ExceptionInfo info;
-    info.reason = platform::format::formatW(std::locale(), format, argument);
+    info.reason = why.empty() ? platform::format::formatW(std::locale(), format, argument)
+                              : platform::format::formatW(std::locale(), format, argument, why);
     throw ArchiveException(info);
 }
 
@@ -89,9 +94,13 @@ std::wstring CStateArchive::NotFoundText(const std::wstring& id) {
 }
 
 void CStateArchive::WriteRecord(std::wstring id, std::wstring type, std::wstring state) {
-    const WriteRequest request{&id, &type, &state};
-    if (send(kWriteRecord, &request) == 0)
-        fail(APPCORE::kStateStoreFailed, m_storeFailedText, id);
+    std::wstring why;
+    const WriteRequest request{&id, &type, &state, &why};
+    if (send(kWriteRecord, &request) == 0) {
+        if (why.empty())
+            fail(APPCORE::kStateStoreFailed, m_storeFailedText, id);
+        fail(APPCORE::kStateStoreFailedBecause, m_storeFailedBecauseText, id, why);
+    }
 }
 
 void CStateArchive::ListRecords(std::vector<std::wstring>& output, std::wstring type) {
@@ -137,7 +146,7 @@ CArchiveWindow::LRESULT CStateArchive::read(const ReadRequest& request) {
     return 1;
 }
 
-CArchiveWindow::LRESULT CStateArchive::write(const WriteRequest& request) {
+CArchiveWindow::LRESULT CStateArchive::write(const WriteRequest& request) try {
     db::Connection& connection = openDatabase();
     db::Transaction transaction(connection);
     const bool exists = recordExists(connection, *request.id);
@@ -158,6 +167,10 @@ CArchiveWindow::LRESULT CStateArchive::write(const WriteRequest& request) {
     }
     transaction.commit();
     return 1;
+} catch (const db::DatabaseError& error) {
+    // The engine's words where the refusal is of no kind the user is told in his language.
+    *request.why = APPCORE::knownRefusal(error.primaryCode()).value_or(platform::format::utf8ToWide(error.message()));
+    throw;
 }
 
 CArchiveWindow::LRESULT CStateArchive::list(const ListRequest& request) {

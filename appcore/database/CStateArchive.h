@@ -4,7 +4,8 @@
 // analysis configurations, calibrations, ...). A record of type T and name N has the ID "N.T" and
 // the Type T; callers pass the full ID to every operation but the listing. A store finds a record
 // by ID alone, a read by ID and type. Every operation blocks until the database thread has done it
-// and throws ArchiveException, with the ID in its text, on failure.
+// and throws ArchiveException, with the ID in its text, on failure; a store the database refused
+// says why (a full disk, say).
 
 #include "appcore/database/CArchiveWindow.h"
 #include "viscocommon/ArchiveException.h"
@@ -55,6 +56,7 @@ private:
         const std::wstring* id;
         const std::wstring* type;
         const std::wstring* state;
+        std::wstring* why; // out: why the database refused the write, when it did
     };
     struct ListRequest {
         std::vector<std::wstring>* output;
@@ -66,12 +68,15 @@ private:
     LRESULT write(const WriteRequest& request);
     LRESULT list(const ListRequest& request);
 
-    [[noreturn]] void fail(unsigned textId, const std::wstring& text, const std::wstring& argument) const;
+    // Throws the text with the argument and, where the text has a second %s, why.
+    [[noreturn]] void fail(unsigned textId, const std::wstring& text, const std::wstring& argument,
+                           const std::wstring& why = {}) const;
 
     std::wstring m_deleteFailedText;
     std::wstring m_initFailedText;
     std::wstring m_loadFailedText;
     std::wstring m_storeFailedText;
+    std::wstring m_storeFailedBecauseText;
 };
 
 template <class Operation>

@@ -4,6 +4,7 @@
 #include "appcore/common/TextConversion.h"
 #include "appcore/dialogs/MachinePorts.h"
 #include "hvxports/IPortManager.h"
+#include "platform/system/Registry.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CFileDialog.h"
@@ -58,6 +59,13 @@ bool isSerialName(const std::wstring& name) {
     return name.find(kSerialMarker) != std::wstring::npos;
 }
 
+// A serial port's entry: its name with the device it stands for, which the name alone does not say
+// on this system ("COM1 (/dev/ttyS0)").
+std::wstring portEntry(const std::wstring& name) {
+    const std::optional<std::string> device = platform::registry::serialDevicePath(name);
+    return device ? name + L" (" + std::wstring(device->begin(), device->end()) + L")" : name;
+}
+
 } // namespace
 
 CPortSelectDlg::CPortSelectDlg(HVXCMN::IPortManager& portManager, bool showReconnect, std::wstring& portName,
@@ -94,12 +102,14 @@ bool CPortSelectDlg::OnInitDialog() {
     PopulatePortsFromPortManager();
 
     auto* ports = GetDlgItemAs<ui::CComboBox>(kPortListId);
-    const int preselected = ports->FindStringExact(-1, m_portName);
+    int preselected = ui::CB_ERR;
+    for (int i = 0; i < ports->GetCount() && preselected == ui::CB_ERR; ++i)
+        if (upper(entryName(i)) == upper(m_portName))
+            preselected = i;
     const int selected = preselected != ui::CB_ERR ? preselected : 0;
     ports->SetCurSel(selected);
-    // The entry's own text, so that a name preselected in other letter case shows its settings too.
-    m_currentPort = preselected != ui::CB_ERR ? upper(APPCORE::trimmed(ports->GetLBText(selected)))
-                                              : ports->GetLBText(selected);
+    // The entry's own name, so that a name preselected in other letter case shows its settings too.
+    m_currentPort = preselected != ui::CB_ERR ? upper(APPCORE::trimmed(entryName(selected))) : entryName(selected);
     ShowConfig();
 
     ports->EnableWindow(m_enablePortList);
@@ -115,17 +125,31 @@ void CPortSelectDlg::PopulatePortsFromRegistry() {
     if (devices) {
         for (const std::wstring& device : *devices) {
             if (APPCORE::serialPortIsFree(device) && (m_portKinds & kSerialPorts))
-                ports->AddString(device);
+                addEntry(portEntry(device), device);
         }
     }
     if (m_portKinds & kNewFile)
-        ports->AddString(m_newFileEntry);
+        addEntry(m_newFileEntry, m_newFileEntry);
 }
 
 void CPortSelectDlg::PopulatePortsFromPortManager() {
-    auto* ports = GetDlgItemAs<ui::CComboBox>(kPortListId);
     for (const std::wstring& name : m_portManager.portNames(HVXCMN::HVXPortSerial))
-        ports->AddString(name);
+        addEntry(portEntry(name), name);
+}
+
+void CPortSelectDlg::addEntry(const std::wstring& text, const std::wstring& name) {
+    auto* ports = GetDlgItemAs<ui::CComboBox>(kPortListId);
+    // The list is sorted: each entry carries the place of its name.
+    ports->SetItemData(ports->AddString(text), m_entryNames.size());
+    m_entryNames.push_back(name);
+}
+
+std::wstring CPortSelectDlg::entryName(int index) {
+    auto* ports = GetDlgItemAs<ui::CComboBox>(kPortListId);
+    if (index < 0 || index >= ports->GetCount())
+        return {};
+    const std::size_t at = ports->GetItemData(index);
+    return at < m_entryNames.size() ? m_entryNames[at] : ports->GetLBText(index);
 }
 
 bool CPortSelectDlg::PortExistsInPortManager(const std::wstring& name) {
@@ -172,7 +196,7 @@ void CPortSelectDlg::OnSelChange() {
     const int selected = ports->GetCurSel();
     if (selected == ui::CB_ERR)
         return;
-    m_currentPort = upper(APPCORE::trimmed(ports->GetLBText(selected)));
+    m_currentPort = upper(APPCORE::trimmed(entryName(selected)));
     ShowConfig();
 }
 
@@ -183,7 +207,7 @@ void CPortSelectDlg::OnPickFile() {
 }
 
 void CPortSelectDlg::OnOK() {
-    std::wstring name = upper(APPCORE::trimmed(GetDlgItemText(kPortListId)));
+    std::wstring name = upper(APPCORE::trimmed(entryName(GetDlgItemAs<ui::CComboBox>(kPortListId)->GetCurSel())));
     std::wstring duplex = kDefaultDuplex;
     HVXCMN::HVXPortType type = HVXCMN::HVXPortSimulatedSerial;
     if (!isSerialName(name)) {

@@ -3,7 +3,7 @@
 // The "Select Port" dialog of the data-export plug-ins: a serial port (with its baud rate, parity
 // and stop bits) or a new file to send result records to, and whether to reconnect at start-up.
 // It lists the machine's serial ports that are free, the serial ports this process's port manager
-// holds, and (by the port kinds mask) the new-file entry. It opens no port. The caller's variables
+// holds, each with its device beside its name, and (by the port kinds mask) the new-file entry. It opens no port. The caller's variables
 // are written on OK only. Runs with the core's resources current. GUI thread.
 
 #include "appcore/dialogs/PortDialogTemplate.h"
@@ -12,6 +12,7 @@
 #include "platform/ui/CDialog.h"
 
 #include <string>
+#include <vector>
 
 namespace HVXCMN {
 class IPortManager;
@@ -48,6 +49,10 @@ private:
     void OnSelChange();
     void OnPickFile();
 
+    // Adds an entry showing text for the port name (or the new-file entry); entryName gives the name
+    // back, empty for no entry.
+    void addEntry(const std::wstring& text, const std::wstring& name);
+    std::wstring entryName(int index);
     void showSettings(bool show);
     void showFile(bool show);
 
@@ -62,6 +67,7 @@ private:
     bool m_enableSettings;
 
     std::wstring m_currentPort;
+    std::vector<std::wstring> m_entryNames; // by the item data of the list's entries
     std::wstring m_newFileEntry;
     std::wstring m_fileFilter;
 };

@@ -68,9 +68,9 @@ public:
         char name[256] = {};
         if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");
-        const std::wstring path(name, name + std::char_traits<char>::length(name));
+        m_path.assign(name, name + std::char_traits<char>::length(name));
         platform::registry::writeString(platform::registry::kLocalMachine, platform::registry::kSerialPortsSettingPath,
-                                        kPtyPort, path);
+                                        kPtyPort, m_path);
     }
     ~PtyPort() {
         platform::registry::UniqueKey key;
@@ -83,8 +83,11 @@ public:
     }
     // Holds the device as another program holding the port would.
     bool lock() { return ::flock(m_slave, LOCK_EX | LOCK_NB) == 0; }
+    // The port's entry in the list: its name, and the device beside it.
+    std::wstring entry() const { return std::wstring(kPtyPort) + L" (" + m_path + L")"; }
 
 private:
+    std::wstring m_path;
     int m_master = -1;
     int m_slave = -1;
 };
@@ -146,24 +149,26 @@ TEST(CPortSelectDlgTest, ListsFreeSerialPortsOfTheMachineAndThoseThePortManagerH
     };
 
     choice.run(held, CPortSelectDlg::kSerialPorts, listOnly);
-    EXPECT_EQ(count(listed, kPtyPort), 1);
+    EXPECT_EQ(count(listed, pty.entry()), 1);
     EXPECT_EQ(count(listed, L"NEW FILE"), 0);
 
     choice.run(held, CPortSelectDlg::kSerialPorts | CPortSelectDlg::kNewFile, listOnly);
-    EXPECT_EQ(count(listed, kPtyPort), 1);
+    EXPECT_EQ(count(listed, pty.entry()), 1);
     EXPECT_EQ(count(listed, L"NEW FILE"), 1);
 
     // Held by another program: not offered, unless this process's port manager is the holder.
     ASSERT_TRUE(pty.lock());
     choice.run(held, CPortSelectDlg::kSerialPorts, listOnly);
-    EXPECT_EQ(count(listed, kPtyPort), 0);
+    EXPECT_EQ(count(listed, pty.entry()), 0);
     held.states[kPtyPort] = L"9600,n,8,1,0";
     choice.run(held, CPortSelectDlg::kSerialPorts, listOnly);
-    EXPECT_EQ(count(listed, kPtyPort), 1);
+    EXPECT_EQ(count(listed, pty.entry()), 1);
 
-    // Only a new file: the machine's ports are left out, the port manager's are not.
+    // Only a new file: the machine's ports are left out, the port manager's are not. A port of no
+    // device is its name alone.
+    held.states[L"COM96"] = L"9600,n,8,1,0";
     choice.run(held, CPortSelectDlg::kNewFile, listOnly);
-    EXPECT_EQ(listed, (std::vector<std::wstring>{kPtyPort, L"NEW FILE"}));
+    EXPECT_EQ(listed, (std::vector<std::wstring>{pty.entry(), L"COM96", L"NEW FILE"}));
 }
 
 TEST(CPortSelectDlgTest, PreselectedSerialPortShowsItsSettingsAndOkWritesThemBack) {
@@ -188,7 +193,7 @@ TEST(CPortSelectDlgTest, PreselectedSerialPortShowsItsSettingsAndOkWritesThemBac
         choice.reconnect = true;
         const auto result = choice.run(held, CPortSelectDlg::kSerialPorts | CPortSelectDlg::kNewFile,
                                        [&](CPortSelectDlg& dialog) {
-                                           EXPECT_EQ(selectedText(dialog, CPortSelectDlg::kPortListId), kPtyPort);
+                                           EXPECT_EQ(selectedText(dialog, CPortSelectDlg::kPortListId), pty.entry());
                                            EXPECT_EQ(selectedText(dialog, CPortSelectDlg::kBaudRateId), L"4800");
                                            EXPECT_EQ(selectedText(dialog, CPortSelectDlg::kParityId), L"EVEN");
                                            EXPECT_EQ(selectedText(dialog, CPortSelectDlg::kStopBitsId), L"2");
@@ -204,6 +209,25 @@ TEST(CPortSelectDlgTest, PreselectedSerialPortShowsItsSettingsAndOkWritesThemBac
         // The box starts unticked whatever the caller's variable held.
         EXPECT_FALSE(choice.reconnect);
     }
+}
+
+// The entry shows the device; the port keeps its name, which is what is stored.
+TEST(CPortSelectDlgTest, AChosenPortIsNamedWithoutItsDevice) {
+    PtyPort pty;
+    HeldPorts held;
+    Choice choice;
+    choice.portName = L"NEW FILE";
+    choice.settings = L"9600,n,8,1,0";
+    const auto result = choice.run(held, CPortSelectDlg::kSerialPorts | CPortSelectDlg::kNewFile,
+                                   [&](CPortSelectDlg& dialog) {
+                                       EXPECT_TRUE(visible(dialog, CPortSelectDlg::kFileId));
+                                       choose(dialog, pty.entry());
+                                       EXPECT_TRUE(visible(dialog, CPortSelectDlg::kBaudRateId));
+                                       return int(ui::IDOK);
+                                   });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(choice.portName, kPtyPort);
+    EXPECT_EQ(choice.portType, HVXCMN::HVXPortSerial);
 }
 
 TEST(CPortSelectDlgTest, UnlistedPreselectionSelectsTheFirstEntry) {

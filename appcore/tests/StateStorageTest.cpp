@@ -100,7 +100,9 @@ TEST_F(StateStorageTest, DatabaseFailuresCarryTheIdInTheirText) {
         archiveFailure([&] { m_storage->deleteState(L"N.T"); }),
         archiveFailure([&] { m_storage->retrieveListOfStates(names, L"T"); }),
     };
-    EXPECT_EQ(expected[0], std::make_pair(std::wstring(L"Unable to store N.T."), 1));
+    // A store the database refused says why.
+    EXPECT_EQ(expected[0],
+              std::make_pair(std::wstring(L"Unable to store N.T: the database file cannot be opened or read."), 1));
     EXPECT_EQ(expected[1], std::make_pair(std::wstring(L"Unable to load N.T."), 1));
     EXPECT_EQ(expected[2], std::make_pair(std::wstring(L"Unable to delete N.T."), 1));
     EXPECT_EQ(expected[3], std::make_pair(std::wstring(L"Unable to load T."), 1));

@@ -16,6 +16,7 @@
 #include "kincore/SampleTrayArchiveData.h"
 #include "kincore/SampleTrayDataArchiveFilter.h"
 #include "kincore/SampleTrayNameArchive.h"
+#include "kincoregui/samples/TrayUiResources.h"
 #include "platform/system/UserNumbers.h"
 #include "viscocommon/ActionException.h"
 
@@ -28,6 +29,8 @@
 namespace KV_COMMONGUI {
 
 namespace {
+
+constexpr unsigned kIdRefusedWhyString = 37014;
 
 std::wstring trimmedText(const std::wstring& text) {
     const auto first = std::find_if_not(text.begin(), text.end(), [](wchar_t c) { return std::iswspace(c); });
@@ -138,6 +141,10 @@ std::wstring SampleCommands::acceptedID(const std::wstring& text) {
     if (id.size() > static_cast<std::size_t>(kIdLimit))
         id.resize(kIdLimit);
     return trimmedText(id);
+}
+
+std::wstring SampleCommands::idRefusedWhy() {
+    return trayUiString(kIdRefusedWhyString);
 }
 
 void SampleCommands::setSampleID(int row, const std::wstring& text) {

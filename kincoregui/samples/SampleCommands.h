@@ -39,6 +39,8 @@ public:
     static constexpr int kIdLimit = 21;
     // Characters an identifier never holds (they would break the quoted lists of the reports' filters).
     static constexpr wchar_t kIdRefused[] = L"\"',";
+    // Why the identifier editor drops them, in the user's language: said as it drops one.
+    static std::wstring idRefusedWhy();
     static std::wstring acceptedID(const std::wstring& text);
 
     // The instrument and the factory may be null (a position without instrument); then nothing changes.

@@ -127,7 +127,7 @@ bool SampleList::create(ui::CWnd* page, const ui::CRect& rectangle) {
         return false;
     SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
     SetLabelEditLimit(kIdLimit);
-    SetLabelEditRefused(SampleCommands::kIdRefused);
+    SetLabelEditRefused(SampleCommands::kIdRefused, SampleCommands::idRefusedWhy());
     {
         TrayUiScope resources;
         const std::vector<QIcon> images = ui::loadImageList(kImagesBitmap, 16);

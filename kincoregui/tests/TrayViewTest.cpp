@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -681,6 +682,36 @@ TEST_F(SampleListTest, ATypedIdentifierShowsInItsRowAtOnce) {
             << "row shows " << QString::fromStdWString(list().GetItemText(1, 0)).toStdString();
     }
 }
+
+// A comma typed into an identifier is dropped (the exports' sample filters list identifiers separated
+// by commas), and the editor says so where the user types, in the user's language.
+class SampleIdRefusalTest : public SampleListTest, public testing::WithParamInterface<std::pair<const char*, const char*>> {
+};
+
+TEST_P(SampleIdRefusalTest, ACommaTypedIntoAnIdentifierIsRefusedWithTheReason) {
+    const auto [language, why] = GetParam();
+    platform::resources::setLanguageOverride(language);
+    QToolTip::hideText();
+    selectOnly({1});
+    ASSERT_TRUE(list().EditLabel(1));
+    auto* editor = qobject_cast<QLineEdit*>(tree()->indexWidget(tree()->model()->index(1, 0)));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "PS-A 0");
+    EXPECT_FALSE(QToolTip::isVisible()) << "nothing was refused yet";
+    QTest::keyClicks(editor, ",2");
+    EXPECT_EQ(editor->text(), QStringLiteral("PS-A 02"));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().startsWith(QString::fromUtf8(why))) << QToolTip::text().toStdString();
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return id(1) == L"PS-A 02"; }, 5000));
+    QToolTip::hideText();
+    platform::resources::setLanguageOverride("en");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SampleIdRefusalTest,
+                         testing::Values(std::make_pair("en", "A sample ID cannot hold a comma"),
+                                         std::make_pair("ru", "Идентификатор пробы не может содержать запятую")));
 
 TEST_F(SampleListTest, ARightClickOnARowOpensTheActionMenu) {
     const QRect last = tree()->visualItemRect(tree()->topLevelItem(list().GetItemCount() - 1));

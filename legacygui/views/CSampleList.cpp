@@ -103,7 +103,7 @@ bool CSampleList::Create(ui::CWnd* page, const ui::CRect& rectangle) {
         return false;
     SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
     SetLabelEditLimit(kIdLimit);
-    SetLabelEditRefused(KV_COMMONGUI::SampleCommands::kIdRefused);
+    SetLabelEditRefused(KV_COMMONGUI::SampleCommands::kIdRefused, KV_COMMONGUI::SampleCommands::idRefusedWhy());
     {
         ViewResourceScope resources;
         m_images = ui::loadImageList(kImagesBitmap, kImageSize);

@@ -19,6 +19,7 @@
 #include "platform/system/Messages.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
+#include "platform/system/tests/SmallDisk.h"
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMenu.h"
@@ -46,6 +47,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,52 @@ TEST_F(MainFrameTest, TheDynamicMenusCarryTheirCommandNumbersInTheirPlace) {
     EXPECT_EQ(secondInstrument->GetMenuItemID(0), 4004u);
     EXPECT_EQ(itemTexts(subMenu(bar, L"&Analyses")),
               (std::vector<std::wstring>{L"&View Analysis...", L"", L"Report &Title..."}));
+}
+
+// Disk space low at the start: archiving old data is advised only where the database holds rows to
+// archive; a database that holds none is said to leave the disk to other files. The database is on a
+// small disk of the test's own, filled up to less than twice the database's size.
+TEST_F(MainFrameTest, LowDiskSpaceAdvisesArchivingOnlyWhereTheDatabaseHoldsRows) {
+    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "no small file system can be mounted here (" << why << "); CI runs this as the superuser";
+    const std::wstring low = L"Disk space is beginning to run low";
+    const struct {
+        const char* what;
+        const char* rows; // put into the database first
+        bool archive;     // whether archiving is advised
+    } cases[] = {{"an empty database", nullptr, false},
+                 {"a sample", "INSERT INTO Samples (s_GUID, Description) VALUES ('{0}', 'Old run')", true},
+                 {"an error record", "INSERT INTO Errors (Reason) VALUES ('Old error')", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(platform::test::SmallDisk::mount(m_databaseFolder, 4 << 20), "");
+        platform::database::createDatabase(databaseFile());
+        if (c.rows)
+            platform::database::Connection(databaseFile()).execute(c.rows);
+        platform::test::SmallDisk::fill(m_databaseFolder);
+        // Low, yet room enough for the database to be opened for writing (its index file and log).
+        platform::test::SmallDisk::giveBack(m_databaseFolder, 2 * std::filesystem::file_size(databaseFile()) - 16384);
+        CMainFrame* frame = makeFrame();
+        ASSERT_NE(frame, nullptr);
+        const auto said = [&] {
+            for (const auto& record : frame->monitor()->button(0)->records())
+                if (record->reason.starts_with(low))
+                    return record->reason;
+            return std::wstring();
+        };
+        ASSERT_TRUE(runUntil([&] { return !said().empty(); })) << "no word of the low disk";
+        const std::wstring text = said();
+        EXPECT_EQ(text.find(L"archive and remove old data") != std::wstring::npos, c.archive)
+            << QString::fromStdWString(text).toStdString();
+        if (!c.archive) {
+            EXPECT_TRUE(text.starts_with(low + L" on the disk that holds the database " + databaseFile().wstring() + L": "))
+                << QString::fromStdWString(text).toStdString();
+            EXPECT_NE(text.find(L"other files take that disk"), std::wstring::npos);
+        }
+        destroyFrame();
+        GetArchiveManager()->stopDatabaseThread();
+        ASSERT_EQ(::umount2(m_databaseFolder.c_str(), MNT_DETACH), 0);
+    }
 }
 
 // A group without a port (the VI matcher) is named in its menus as its instrument names itself, in

@@ -1,7 +1,8 @@
 // After the data folder set-up, View Analysis lists every export plug-in under "Data Export" and the
 // analysis manager opens each, built as the program loads it, over the new samples.mdb: a saved
 // configuration with a file port, whose header the export's first pass writes, and a new
-// configuration, whose sheet the export shows with its pages whatever resources are current.
+// configuration, whose sheet the export shows with its pages whatever resources are current; and a
+// configuration saved on a full disk, which the save says.
 
 #include "mainprogram/setup/DataFolderSetup.h"
 
@@ -10,10 +11,13 @@
 #include "appcore/analysis/AnalysisPackages.h"
 #include "appcore/database/AnalysisArchive.h"
 #include "appcore/database/ArchiveManager.h"
+#include "appcore/dialogs/CAnlysSave.h"
 #include "appcore/security/PasswordHash.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Modules.h"
 #include "platform/system/Registry.h"
+#include "platform/system/Resources.h"
+#include "platform/database/Connection.h"
 #include "platform/ui/CMDIChildWnd.h"
 #include "platform/ui/CMDIFrameWnd.h"
 #include "platform/ui/CWinApp.h"
@@ -26,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +65,25 @@ std::filesystem::path outputFolder() {
 
 using frameworktest::fileText;
 
+// state_disk_full(): fails as a write on a full disk does while g_diskFull is set. Every connection
+// the process opens has it, the database thread's included; the trigger that calls it lives in the
+// file.
+std::atomic<bool> g_diskFull{false};
+
+void stateDiskFull(sqlite3_context* context, int, sqlite3_value**) {
+    if (g_diskFull) {
+        sqlite3_result_error(context, "database or disk is full", -1);
+        sqlite3_result_error_code(context, SQLITE_FULL);
+    } else {
+        sqlite3_result_null(context);
+    }
+}
+
+int addStateDiskFull(sqlite3* connection, const char**, const sqlite3_api_routines*) {
+    return sqlite3_create_function(connection, "state_disk_full", 0, SQLITE_UTF8, nullptr, stateDiskFull, nullptr,
+                                   nullptr);
+}
+
 bool runUntil(const std::function<bool()>& condition) {
     return frameworktest::runUntil(condition, std::chrono::seconds(30));
 }
@@ -81,7 +107,10 @@ protected:
         APPCORE::PasswordHash::useMinimalCostForTests(true);
         DataFolderSetup::prepareRegistry();
         DataFolderSetup::createDatabase(L"Manager", L"Viscous-1");
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(addStateDiskFull));
         GetArchiveManager()->startDatabaseThread();
+        platform::database::Connection(APPCORE::ArchiveDatabaseFile(GetArchiveManager()->getArchiveDirectory()))
+            .execute("CREATE TRIGGER StateDiskFull BEFORE INSERT ON State BEGIN SELECT state_disk_full(); END;");
     }
     static void TearDownTestSuite() {
         platform::modules::setModuleFolder({});
@@ -162,4 +191,50 @@ TEST_F(ExportRegistrationTest, ANewConfigurationOfEachExportShowsItsSheet) {
         EXPECT_EQ(GetAnalysisManager()->openAnalysis(e.library, type, L"", false), nullptr);
         EXPECT_EQ(sheets, 1);
     }
+}
+
+// Saving an export's configuration on a full disk stores nothing, keeps the save dialog open and says
+// why, in the user's language (the database thread, which keeps the texts, starts in it).
+TEST_F(ExportRegistrationTest, AConfigurationSavedOnAFullDiskSaysTheDiskIsFull) {
+    const std::wstring type = L"Sample Export";
+    GetAnalysisArchive()->storeState(L"Test." + type, type, configuration(s_home / "full-disk.txt", type));
+    const struct {
+        const char* language;
+        std::wstring said;
+    } cases[] = {
+        {"en", L"Unable to store Full.Sample Export: the disk of the database is full."},
+        {"ru", L"Не удалось сохранить Full.Sample Export: диск базы данных заполнен."},
+        {"fr", L"Impossible d'enregistrer Full.Sample Export : le disque de la base de données est plein."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::resources::setLanguageOverride(c.language);
+        GetArchiveManager()->stopDatabaseThread();
+        GetArchiveManager()->startDatabaseThread();
+        std::vector<std::wstring> boxes;
+        int rounds = 0;
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            if (request.kind == ui::ModalKind::MessageBox) {
+                boxes.push_back(request.text);
+                return int(ui::IDOK);
+            }
+            if (request.kind != ui::ModalKind::Dialog || request.templateId != CAnlysSave::kTemplateId)
+                return int(ui::IDNO);
+            if (rounds++ > 0)
+                return int(ui::IDCANCEL); // the save failed: the dialog stayed open
+            request.window->SetDlgItemText(CAnlysSave::kNameId, L"Full");
+            return int(ui::IDOK);
+        });
+        Analysis* analysis = GetAnalysisManager()->openAnalysis(L"stdexport.dll", type, L"Test." + type, false);
+        ASSERT_NE(analysis, nullptr);
+        g_diskFull = true;
+        GetAnalysisArchive()->saveConfigurationAs(analysis);
+        g_diskFull = false;
+        EXPECT_EQ(rounds, 2);
+        EXPECT_EQ(boxes, std::vector<std::wstring>{c.said});
+        std::vector<std::wstring> names;
+        GetAnalysisArchive()->listStates(names, type);
+        EXPECT_EQ(std::count(names.begin(), names.end(), L"Full"), 0);
+        GetAnalysisManager()->closeAnalysis(analysis);
+    }
+    platform::resources::setLanguageOverride("");
 }

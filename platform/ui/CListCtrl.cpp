@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <set>
@@ -52,9 +53,9 @@ private:
 // starting text the owner asked for.
 class LabelDelegate : public CellDelegate {
 public:
-    LabelDelegate(const int& limit, const std::wstring& refused, const std::optional<std::wstring>& text,
-                  QTreeWidget* list)
-        : CellDelegate(list), m_limit(limit), m_refused(refused), m_text(text) {}
+    LabelDelegate(const int& limit, const std::wstring& refused, const std::wstring& refusedWhy,
+                  const std::optional<std::wstring>& text, QTreeWidget* list)
+        : CellDelegate(list), m_limit(limit), m_refused(refused), m_refusedWhy(refusedWhy), m_text(text) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -65,7 +66,8 @@ public:
             // Taken out as they come, typed or pasted, before the editor is drawn again: what the
             // editor shows is what the owner will keep.
             const QString refused = QString::fromStdWString(m_refused);
-            QObject::connect(line, &QLineEdit::textEdited, line, [line, refused](const QString& text) {
+            const QString why = QString::fromStdWString(m_refusedWhy);
+            QObject::connect(line, &QLineEdit::textEdited, line, [line, refused, why](const QString& text) {
                 QString kept;
                 int cursor = line->cursorPosition();
                 for (int i = 0; i < text.size(); ++i) {
@@ -78,6 +80,9 @@ public:
                     return;
                 line->setText(kept);
                 line->setCursorPosition(cursor);
+                // Said where the user types, so that nothing is dropped unnoticed.
+                if (!why.isEmpty())
+                    QToolTip::showText(line->mapToGlobal(QPoint(0, line->height())), why, line);
             });
         }
         return editor;
@@ -107,6 +112,7 @@ public:
 private:
     const int& m_limit;
     const std::wstring& m_refused;
+    const std::wstring& m_refusedWhy;
     const std::optional<std::wstring>& m_text;
 };
 
@@ -159,7 +165,7 @@ void CListCtrl::OnAttach() {
     auto* list = qobject_cast<QTreeWidget*>(widget());
     if (!list)
         return;
-    auto* delegate = new LabelDelegate(m_labelLimit, m_labelRefused, m_editorText, list);
+    auto* delegate = new LabelDelegate(m_labelLimit, m_labelRefused, m_labelRefusedWhy, m_editorText, list);
     list->setItemDelegateForColumn(0, delegate);
     // A changed text is reported by itemChanged below, which comes first; an edit that ends without a
     // change (or is cancelled) is reported here.

@@ -72,8 +72,12 @@ public:
     bool EditLabel(int item);
     bool EditLabel(int item, std::wstring_view editorText);
     void SetLabelEditLimit(int limit) { m_labelLimit = limit; }
-    // Characters the editor does not take, typed or pasted.
-    void SetLabelEditRefused(std::wstring characters) { m_labelRefused = std::move(characters); }
+    // Characters the editor does not take, typed or pasted; with a why, the editor says it in a tip
+    // each time it drops one.
+    void SetLabelEditRefused(std::wstring characters, std::wstring why = {}) {
+        m_labelRefused = std::move(characters);
+        m_labelRefusedWhy = std::move(why);
+    }
     // Whether a row's label is being edited, and the end of that edit (its text kept or dropped).
     bool IsEditingLabel() const { return m_editing >= 0; }
     void EndEditLabelNow(bool cancel);
@@ -92,6 +96,7 @@ private:
     DWORD m_extendedStyle = 0;
     int m_labelLimit = 0;
     std::wstring m_labelRefused;
+    std::wstring m_labelRefusedWhy;
     int m_editing = -1;
     std::wstring m_editOld;
     std::optional<std::wstring> m_editorText;

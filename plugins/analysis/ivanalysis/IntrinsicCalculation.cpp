@@ -35,37 +35,6 @@ std::wstring todayText() {
 
 } // namespace
 
-NiceAxis NiceAxisMaximum(double value, double factor) {
-    static constexpr double kUnits[] = {100, 10, 1, 0.1, 0.01, 0.001, 0.0001};
-    double unit = 0.0001;
-    for (double candidate : kUnits) {
-        if (std::trunc(value * factor / candidate) != 0) {
-            unit = candidate;
-            break;
-        }
-    }
-    const double k = std::trunc(value / unit);
-    double rounded = k * unit;
-    if (!(std::fabs(value / unit - k) < 0.5))
-        rounded = (value >= 0 ? k + 1 : k - 1) * unit;
-    NiceAxis axis;
-    axis.maximum = rounded + unit;
-    long long m = (long long)(axis.maximum / unit + 0.5);
-    if (m % 2 != 0) {
-        axis.maximum += unit;
-        m = (long long)(axis.maximum / unit + 0.5);
-    }
-    int divisor = 1;
-    for (int d = 10; d >= 1; --d) {
-        if (m % d == 0) {
-            divisor = d;
-            break;
-        }
-    }
-    axis.step = axis.maximum / divisor;
-    return axis;
-}
-
 NiceRange NiceAxisRange(const std::vector<double>& values) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (double v : values) {
@@ -259,7 +228,8 @@ void CIntrinsicSeries::BuildPlot() {
         if (plotted(i))
             largestPlottedConcentration = std::max(largestPlottedConcentration, concentrations[i].value);
     }
-    const NiceAxis x = NiceAxisMaximum(largestPlottedConcentration, 0.1);
+    // A concentration is never negative: the axis starts at zero, where the lines meet their intercepts.
+    const NiceRange x = NiceAxisRange({0.0, largestPlottedConcentration});
     const ui::COLORREF blue = ui::RGB(0, 0, 255), black = ui::RGB(0, 0, 0), red = ui::RGB(255, 0, 0);
     traces[kKraemerPoints] = HVXTrace(n, blue, 0, ui::PS_SOLID, 1, 8);
     traces[kHugginsPoints] = HVXTrace(n, black, 0, ui::PS_SOLID, 1, 8);
@@ -286,7 +256,6 @@ void CIntrinsicSeries::BuildPlot() {
         trace.SetAt(index, &point);
     };
     setFinite(traces[kIntersection], 0, concentrationAtIntercept.value, intrinsicViscosity.value);
-    // A concentration is never negative: the axis starts at zero, where the lines meet their intercepts.
     const double aH = hugginsIntercept.value, bH = hugginsSlope.value;
     const double aK = kraemerIntercept.value, bK = kraemerSlope.value;
     const double cEnd = largestPlottedConcentration;
@@ -305,7 +274,7 @@ void CIntrinsicSeries::BuildPlot() {
                 drawn.push_back(p->y);
     const NiceRange y = NiceAxisRange(drawn);
 
-    chart.xAxis = {IVLabelText(kConcentrationAxisLabel), 0, x.maximum, x.step, 1, L"%.3f"};
+    chart.xAxis = {IVLabelText(kConcentrationAxisLabel), x.minimum, x.maximum, x.step, 1, L"%.3f"};
     chart.yAxis = {IVLabelText(kViscosityAxisLabel), y.minimum, y.maximum, y.step, 1, L"%.3f"};
     chart.traces = traces.data();
     chart.traceCount = kTraceCount;

@@ -20,20 +20,14 @@
 
 class Sample;
 
-struct NiceAxis {
-    double maximum = 0;
-    double step = 0;
-};
-// An axis maximum of an even number of round units above the value, and a step dividing it.
-NiceAxis NiceAxisMaximum(double value, double factor);
 struct NiceRange {
     double minimum = 0;
     double maximum = 1;
     double step = 1;
 };
-// An axis over the finite values, with a small margin, from and to multiples of a round step (1, 2,
-// 2.5 or 5 times a power of ten) that makes four to ten steps; never below zero for values that are
-// not. 0 to 1 when no value is finite.
+// An axis of the plot (either) over the finite values, with a small margin, from and to multiples of
+// a round step (1, 2, 2.5 or 5 times a power of ten) that makes four to ten steps; never below zero
+// for values that are not. 0 to 1 when no value is finite.
 NiceRange NiceAxisRange(const std::vector<double>& values);
 // The reference a polymer row was measured against, as the user reads it; empty when it names none.
 std::wstring MeasuredReference(const Sample& sample);

@@ -192,7 +192,7 @@ TEST(IntrinsicCalculationTest, EachRowsReferenceDecidesTheSeriesTheMarksAndTheRe
         for (std::size_t i = 0; i < 3; ++i)
             if (!c.marked[i])
                 largest = std::max(largest, iv.concentrations[i].value);
-        EXPECT_DOUBLE_EQ(iv.chart.xAxis.maximum, NiceAxisMaximum(largest, 0.1).maximum);
+        EXPECT_DOUBLE_EQ(iv.chart.xAxis.maximum, NiceAxisRange({0.0, largest}).maximum);
         for (int i = 0; i < plotted; ++i) {
             ASSERT_NE(iv.traces[CIntrinsicSeries::kHugginsPoints].GetAt(i), nullptr);
         }
@@ -230,15 +230,25 @@ TEST(IntrinsicCalculationTest, AxisRangesAreRoundStepsAroundTheValues) {
     }
 }
 
-TEST(IntrinsicCalculationTest, AxisMaximaAreEvenRoundUnitsAboveTheValue) {
+// The concentration axis starts at zero and steps as the viscosity axis does, by round steps: never
+// by a fraction of an odd maximum (0.13 up to 0.52).
+TEST(IntrinsicCalculationTest, TheConcentrationAxisStepsRoundFromZero) {
     const struct {
-        double value, factor, maximum, step;
-    } cases[] = {{1.5, 1.0, 4, 1}, {0.5, 0.1, 0.52, 0.13}, {0.9, 0.1, 0.92, 0.23}, {12.0, 1.0, 20, 10},
-                 {0, 0.1, 0.0002, 0.0001}};
+        Series series;
+        double maximum, step;
+    } cases[] = {{{{0.1, 1.12}, {0.3, 1.40}, {0.5, 1.72}}, 0.6, 0.2},
+                 {{{0.2, 1.25}, {0.4, 1.55}, {0.8, 2.30}}, 1.0, 0.2},
+                 {{{0.25, 1.3}, {0.5, 1.65}, {1.2, 3.1}}, 1.5, 0.5},
+                 {{{0.02, 1.02}, {0.04, 1.05}, {0.09, 1.11}}, 0.1, 0.02}};
     for (const auto& c : cases) {
-        const NiceAxis axis = NiceAxisMaximum(c.value, c.factor);
-        EXPECT_NEAR(axis.maximum, c.maximum, 1e-12) << c.value;
-        EXPECT_NEAR(axis.step, c.step, 1e-12) << c.value;
+        SCOPED_TRACE(c.maximum);
+        CIntrinsicSeries iv;
+        iv.PrepareData(c.series.samples, {});
+        EXPECT_EQ(iv.chart.xAxis.minimum, 0);
+        EXPECT_NEAR(iv.chart.xAxis.maximum, c.maximum, 1e-12);
+        EXPECT_NEAR(iv.chart.xAxis.step, c.step, 1e-12);
+        for (double tick : HVXChart::Ticks(iv.chart.xAxis))
+            EXPECT_NEAR(tick / c.step, std::round(tick / c.step), 1e-9) << tick;
     }
 }
 

@@ -540,15 +540,17 @@ TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegen
         QPageSize::PageSizeId paper;
         QPageLayout::Orientation turned;
         std::string title, axis, reduced, inherent, none;
+        // The concentration where the two lines cross, not an intercept of either.
+        std::string crossing;
     } cases[] = {
         {"en", QPageSize::A4, QPageLayout::Landscape, "Intrinsic Viscosity - Series A", "Concentration (g/dL)", "Red.",
-         "Inh.", "(none)"},
+         "Inh.", "(none)", "Concentration at Intercept"},
         {"ru", QPageSize::A4, QPageLayout::Landscape, "- Series A", "Концентрация (г/дл)", "Привед.", "Логарифм.",
-         "(нет)"},
+         "(нет)", "Концентрация в точке пересечения"},
         {"fr", QPageSize::Letter, QPageLayout::Portrait, "- Series A", "Concentration (g/dL)", "réd.", "inh.",
-         "(aucune)"},
+         "(aucune)", "Concentration à l'intersection"},
         {"en", QPageSize::A5, QPageLayout::Portrait, "Intrinsic Viscosity - Series A", "Concentration (g/dL)", "Red.",
-         "Inh.", "(none)"}};
+         "Inh.", "(none)", "Concentration at Intercept"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(int(c.paper)));
         platform::resources::setLanguageOverride(c.language);
@@ -581,6 +583,8 @@ TEST_F(IntrinsicReportTest, ThePrintedReportIsNamedAndKeepsThePlotsTitleAndLegen
         const std::string text = sheet.text();
         EXPECT_NE(text.find(c.title), std::string::npos) << text;
         EXPECT_NE(text.find(c.axis), std::string::npos) << text;
+        EXPECT_TRUE(QString::fromStdString(text).replace("&apos;", "'").contains(QString::fromStdString(c.crossing)))
+            << text;
         // The legend names the two fits again below the table's heads.
         const auto count = [&](const std::string& word) {
             return std::count_if(sheet.words.begin(), sheet.words.end(),
