@@ -563,8 +563,9 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             continue;
         const WaitingRow& stored = done[row++];
         if (fate.fate == APPCORE::BacklogWrite::Fate::Refused) {
+            // The engine's words, with the statement, are for the developer only.
             logWaiting(stored.entry, "the table refused it: " + fate.why);
-            reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, platform::format::utf8ToWide(fate.why));
+            reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, {});
         } else if (!quietly) {
             reportAbout(stored.entry.values, APPCORE::kSampleStoredLater,
                         platform::format::utf8ToWide(stored.entry.since));

@@ -313,8 +313,16 @@ TEST_F(SampleWaitTest, OnlyARefusalOfTheRowItselfRefusesAResultOnEitherPath) {
         const auto [waiting, waitingAnswer] = store(1);
         ASSERT_EQ(waitingAnswer, SampleArchive::kWaiting);
         fail();
+        archivetest::ReportedErrors reported;
         const auto [behind, behindAnswer] = store(2);
         EXPECT_EQ(GetSampleArchive()->whyItWaits(waiting.sampleGuid).empty(), c.refused);
+        // The refusal in the program's words; the engine's, with its statement, only in the log.
+        EXPECT_EQ(contains(reported.reasons(), L"The result of sample \"Waiting 1\" (KV 4.001) waited to be stored, "
+                                               L"but the database refused it: it holds a value the database cannot "
+                                               L"hold. The result is not stored"),
+                  c.refused);
+        EXPECT_FALSE(contains(reported.reasons(), L"injected")) << "the engine's words were shown";
+        EXPECT_FALSE(contains(reported.reasons(), L"INSERT")) << "the statement was shown";
         EXPECT_EQ(behindAnswer, c.refused ? 0 : SampleArchive::kWaiting);
         heal();
         EXPECT_EQ(store(3).second, SampleArchive::kStored);
