@@ -716,6 +716,17 @@ int fillAndStore(const std::string& scenario, int fd) {
     return 0;
 }
 
+// Rows 0 and 1 stored while the disk is full; false when either did not wait.
+bool twoRowsWaitOnAFullDisk() {
+    g_samplesFault = SQLITE_FULL;
+    for (int i = 0; i < 2; ++i) {
+        Sample sample = numberedSample(i);
+        if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
+            return false;
+    }
+    return true;
+}
+
 int sampleWaitChild(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     registerDiskFull();
@@ -730,23 +741,15 @@ int sampleWaitChild(int argc, char** argv) {
     if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
         return 3;
     if (mode == "wait-on-full-disk" && argc > 3) {
-        g_samplesFault = SQLITE_FULL;
-        for (int i = 0; i < 2; ++i) {
-            Sample sample = numberedSample(i);
-            if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
-                return 2;
-        }
+        if (!twoRowsWaitOnAFullDisk())
+            return 2;
         archivetest::writeLine(std::atoi(argv[3]), "waiting");
         for (;;)
             std::this_thread::sleep_for(1s); // until killed
     }
     if (mode == "store-and-die" && argc > 3) {
-        g_samplesFault = SQLITE_FULL;
-        for (int i = 0; i < 2; ++i) {
-            Sample sample = numberedSample(i);
-            if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
-                return 2;
-        }
+        if (!twoRowsWaitOnAFullDisk())
+            return 2;
         g_samplesFault = SQLITE_OK;
         g_dieAfterRows = std::atoi(argv[3]);
         // The rows waiting go first: the process dies as they are stored.
@@ -765,12 +768,8 @@ int sampleWaitChild(int argc, char** argv) {
         return 0;
     }
     if (mode == "end-while-waiting" && argc > 4) {
-        g_samplesFault = SQLITE_FULL;
-        for (int i = 0; i < 2; ++i) {
-            Sample sample = numberedSample(i);
-            if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
-                return 2;
-        }
+        if (!twoRowsWaitOnAFullDisk())
+            return 2;
         g_samplesFault = std::string(argv[4]) == "full" ? SQLITE_FULL : SQLITE_ERROR;
         if (std::string(argv[3]) == "stop")
             GetArchiveManager()->stopDatabaseThread();
