@@ -521,7 +521,7 @@ void CSampleDatabase::storeWaiting(bool quietly) {
         APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
             const WaitingRow& row = m_waiting[i];
             const bool recorded = row.inFile && row.entry.id > 0;
-            if (recorded && row.fromEarlier && APPCORE::lineStored(row.entry.id))
+            if (recorded && row.fromEarlier && m_earlierLinesMayBeStored && APPCORE::lineStored(row.entry.id))
                 return;
             Writer{m_current, m_older}.write(connection, row.entry.values,
                                              row.fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
@@ -589,6 +589,10 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
     if (!taken)
         return;
     m_linesMayBeRecorded = true; // by an earlier run, of lines marked since
+    // Records only this program writes, and it holds the database: none now, none of these rows
+    // can be stored but by this run, which takes them out of the backlog as it does. Looked up once
+    // for a backlog that may hold thousands of rows.
+    m_earlierLinesMayBeStored = APPCORE::anyLineStored(kWaitingFileSuffix);
     const std::size_t count = taken->entries.size();
     std::vector<std::wstring> guids;
     guids.reserve(count);

@@ -125,14 +125,19 @@ void recordLineStored(std::int64_t line, std::string_view file) {
     runOnce(kRecordLineSql, {line, std::string(file)});
 }
 
+bool anyLineStored(std::string_view file) noexcept try {
+    CArchiveWindow::openDatabase();
+    return runOnce(kAnyLineOfSql, {std::string(file)});
+} catch (...) {
+    return true;
+}
+
 bool dropLinesStored(std::string_view file) noexcept try {
-    platform::database::Connection& connection = CArchiveWindow::openDatabase();
-    const std::vector<platform::database::Value> ofFile{std::string(file)};
     // Looked for first: the deletion would take the file's write lock each time.
-    if (!runOnce(kAnyLineOfSql, ofFile))
+    if (!anyLineStored(file))
         return true;
-    platform::database::Transaction transaction(connection);
-    runOnce(kDropLinesOfSql, ofFile);
+    platform::database::Transaction transaction(CArchiveWindow::openDatabase());
+    runOnce(kDropLinesOfSql, {std::string(file)});
     transaction.commit();
     return true;
 } catch (...) {

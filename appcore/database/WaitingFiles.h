@@ -66,6 +66,8 @@ template <class Rows> void markStoredInTheFile(std::optional<WaitingRowsFile>& f
 // platform::database::DatabaseError.
 bool lineStored(std::int64_t line);
 void recordLineStored(std::int64_t line, std::string_view file);
+// Whether the database may hold records of a file's lines: false only when a read found none.
+bool anyLineStored(std::string_view file) noexcept;
 // Drops the records of a file's lines (file: its suffix), once no line of it waits: a line marked is
 // never taken again. False when that failed (they are harmless meanwhile: no other line has their
 // numbers); never throws.
