@@ -6,8 +6,9 @@
 //
 // One line per row: a CRC-32 of the rest, the time the row began to wait, the line's own number
 // ("#" and 16 hexadecimal digits: drawn at random, so that no other line ever has it; the lines of
-// older files have none), then its values, each marked with its type. Numbers are written and read without the locale, so that a start under
-// another language reads what this one wrote; the hexadecimal reals of older files are read too.
+// older files have none), then its values, each marked with its type. Numbers are written and read
+// without the locale, so that a start under another language reads what this one wrote; the
+// hexadecimal reals of older files are read too.
 //
 // The file is kept allocated ahead: room for a few thousand rows past the last one, zero bytes that
 // a reader takes for room, not rows. A row is written in place into that room and synced, so a disk
@@ -16,10 +17,10 @@
 // no later start stores it again. Once every row is marked, the rows' bytes become room again; the
 // next take writes the file anew without the marked lines, and sets its room aside after that, as
 // far as the disk has it. Room past the reserve (a large backlog's) is given back to the disk once
-// every row is marked, and as the file is taken. A line cut short (a crash while it was written) fails its check, and the
-// next row begins a line of its own. Lines that fail their check are kept byte for byte beside the
-// file ("<file>.damaged-<UTC time>") before the file is written anew without them; while no copy can
-// be made, they stay in the file.
+// every row is marked, and as the file is taken. A line cut short (a crash while it was written)
+// fails its check, and the next row begins a line of its own. Lines that fail their check are kept
+// byte for byte beside the file ("<file>.damaged-<UTC time>") before the file is written anew
+// without them; while no copy can be made, they stay in the file.
 //
 // Only a regular file of the program's own user is taken: it is opened without following a symbolic
 // link and without waiting for a writer (a FIFO); whatever else stands at the path is left as it is.
