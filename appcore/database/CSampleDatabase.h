@@ -109,7 +109,7 @@ private:
     std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was taken
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
     std::wstring m_lastRefusal;     // database thread only: why the waiting rows were last refused
-    bool m_linesMayBeRecorded = false; // database thread only: the database may hold records of lines
+    bool m_linesMayBeRecorded = false;     // database thread only: the database may hold records of lines
     bool m_earlierLinesMayBeStored = true; // database thread only: as the file was taken
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text

@@ -98,7 +98,8 @@ std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsF
 namespace {
 
 constexpr char kLineStoredSql[] = "SELECT 1 FROM \"Waiting Lines Stored\" WHERE Line = ?1";
-constexpr char kRecordLineSql[] = "INSERT OR REPLACE INTO \"Waiting Lines Stored\" (Line, File) VALUES (?1, ?2)";
+constexpr char kRecordLineSql[] =
+    "INSERT OR REPLACE INTO \"Waiting Lines Stored\" (Line, File) VALUES (?1, ?2)";
 constexpr char kAnyLineOfSql[] = "SELECT 1 FROM \"Waiting Lines Stored\" WHERE File = ?1 LIMIT 1";
 constexpr char kDropLinesOfSql[] = "DELETE FROM \"Waiting Lines Stored\" WHERE File = ?1";
 

@@ -317,9 +317,10 @@ TEST_F(SampleWaitTest, OnlyARefusalOfTheRowItselfRefusesAResultOnEitherPath) {
         const auto [behind, behindAnswer] = store(2);
         EXPECT_EQ(GetSampleArchive()->whyItWaits(waiting.sampleGuid).empty(), c.refused);
         // The refusal in the program's words; the engine's, with its statement, only in the log.
-        EXPECT_EQ(contains(reported.reasons(), L"The result of sample \"Waiting 1\" (KV 4.001) waited to be stored, "
-                                               L"but the database refused it: it holds a value the database cannot "
-                                               L"hold. The result is not stored"),
+        EXPECT_EQ(contains(reported.reasons(),
+                           L"The result of sample \"Waiting 1\" (KV 4.001) waited to be stored, "
+                           L"but the database refused it: it holds a value the database cannot "
+                           L"hold. The result is not stored"),
                   c.refused);
         EXPECT_FALSE(contains(reported.reasons(), L"injected")) << "the engine's words were shown";
         EXPECT_FALSE(contains(reported.reasons(), L"INSERT")) << "the statement was shown";
@@ -427,18 +428,33 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
 TEST_F(SampleWaitTest, ARowStoredJustBeforeTheProgramWasKilledAndDeletedSinceStaysDeleted) {
     const struct {
         const char* name;
-        const char* mode;  // the child that dies at the commit
-        int dieAfterRows;  // the rows the table took when it dies
+        const char* mode; // the child that dies at the commit
+        int dieAfterRows; // the rows the table took when it dies
         std::vector<std::wstring> storedAtTheKill;
         std::size_t unmarkedAtTheKill; // rows the file holds not marked stored
         const char* deleted;
         std::vector<std::wstring> storedAtTheNextStart;
     } cases[] = {
-        {"the run's own rows, killed after the first row's commit", "store-and-die", 1, {L"Waiting 0"}, 2,
-         "Waiting 0", {L"Waiting 1"}},
-        {"the run's own rows, killed after the backlog's commit", "store-and-die", 2, {L"Waiting 0", L"Waiting 1"}, 2,
-         "Waiting 1", {L"Waiting 0"}},
-        {"rows a killed run left, stored at the start", "start-and-die", 1, {L"Waiting 0"}, 2, "Waiting 0",
+        {"the run's own rows, killed after the first row's commit",
+         "store-and-die",
+         1,
+         {L"Waiting 0"},
+         2,
+         "Waiting 0",
+         {L"Waiting 1"}},
+        {"the run's own rows, killed after the backlog's commit",
+         "store-and-die",
+         2,
+         {L"Waiting 0", L"Waiting 1"},
+         2,
+         "Waiting 1",
+         {L"Waiting 0"}},
+        {"rows a killed run left, stored at the start",
+         "start-and-die",
+         1,
+         {L"Waiting 0"},
+         2,
+         "Waiting 0",
          {L"Waiting 1"}},
     };
     endThisProgramsHold();
@@ -450,7 +466,8 @@ TEST_F(SampleWaitTest, ARowStoredJustBeforeTheProgramWasKilledAndDeletedSinceSta
         std::filesystem::remove(waitingFile());
         if (std::string(c.mode) == "start-and-die") {
             ChildProcess killed({"wait-on-full-disk", "{fd}"}, true);
-            ASSERT_EQ(killed.readLine(std::chrono::steady_clock::now() + 60s), std::optional<std::string>("waiting"));
+            ASSERT_EQ(killed.readLine(std::chrono::steady_clock::now() + 60s),
+                      std::optional<std::string>("waiting"));
             killed.killNow();
             killed.wait();
         }
@@ -459,8 +476,8 @@ TEST_F(SampleWaitTest, ARowStoredJustBeforeTheProgramWasKilledAndDeletedSinceSta
         ASSERT_EQ(storedDescriptions(), c.storedAtTheKill);
         ASSERT_EQ(rowsIn(waitingFile()), c.unmarkedAtTheKill) << "the kill came after the mark";
 
-        TestHome::instance().open().execute(std::string("DELETE FROM Samples WHERE Description = '") + c.deleted +
-                                            "'");
+        TestHome::instance().open().execute(std::string("DELETE FROM Samples WHERE Description = '") +
+                                            c.deleted + "'");
         ChildProcess started({"start-and-end"});
         ASSERT_EQ(started.wait(), 0);
         EXPECT_EQ(storedDescriptions(), c.storedAtTheNextStart);
@@ -778,8 +795,9 @@ int sampleWaitChild(int argc, char** argv) {
     return 64;
 }
 
-const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end", "end-while-waiting", "small-disk",
-                                               "fill-and-store", "store-and-die", "start-and-die"},
+const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end", "end-while-waiting",
+                                               "small-disk", "fill-and-store", "store-and-die",
+                                               "start-and-die"},
                                               sampleWaitChild);
 
 } // namespace

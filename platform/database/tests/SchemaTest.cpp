@@ -243,8 +243,8 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     std::string tablesOnly(schemaSql());
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE INDEX[^;]*;"), "");
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE TABLE IF NOT EXISTS \"VI Links\"[^;]*;"), "");
-    tablesOnly =
-        std::regex_replace(tablesOnly, std::regex("CREATE TABLE IF NOT EXISTS \"Waiting Lines Stored\"[^;]*;"), "");
+    tablesOnly = std::regex_replace(
+        tablesOnly, std::regex("CREATE TABLE IF NOT EXISTS \"Waiting Lines Stored\"[^;]*;"), "");
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE TRIGGER[^]*?\nEND;"), "");
     applySchema(connection, tablesOnly);
     connection.execute("INSERT INTO Samples (s_GUID, Instrument, Timestamp) VALUES ('{a}', 'S1', '2012-03-05 14:07:09')");
@@ -260,7 +260,8 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
         EXPECT_EQ(indexesOf(connection, "Errors"), std::vector<std::string>{"ErrorsByTimestamp: Timestamp"});
     }
     // The record of the waiting lines stored, empty.
-    EXPECT_EQ(names(tableInfo(connection, "Waiting Lines Stored")), (std::vector<std::string>{"Line", "File"}));
+    EXPECT_EQ(names(tableInfo(connection, "Waiting Lines Stored")),
+              (std::vector<std::string>{"Line", "File"}));
     EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"Waiting Lines Stored\""), 0);
     // The log of the links, empty at first, then kept by its triggers.
     EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 0);
