@@ -125,8 +125,15 @@ bool attemptTwice(std::size_t first, std::size_t count,
 BacklogWrite writeBacklog(std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow) {
     BacklogWrite result;
     result.rows.resize(count);
-    if (count > 0 && attemptTwice(0, 1, writeRow, result) && count > 1)
+    if (count == 0)
+        return result;
+    if (!attemptTwice(0, 1, writeRow, result)) {
+        // The rows after it were not tried: they wait for what kept the first.
+        for (std::size_t i = 1; i < count; ++i)
+            result.rows[i].why = result.rows[0].why;
+    } else if (count > 1) {
         attemptTwice(1, count - 1, writeRow, result);
+    }
     return result;
 }
 

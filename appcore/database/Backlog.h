@@ -43,7 +43,8 @@ struct BacklogWrite {
         std::string why;
     };
     // Set when the database refused rows as a whole: why, and the engine's primary code of that
-    // failure (0 when it was no database error). The rows it met are Unwritten, with that why.
+    // failure (0 when it was no database error). The rows it met, and those it kept from being
+    // tried, are Unwritten, with that why.
     std::optional<std::string> failed;
     int code = 0;
     std::vector<Row> rows; // one per row

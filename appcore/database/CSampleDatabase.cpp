@@ -489,15 +489,24 @@ void CSampleDatabase::storeWaiting(bool quietly) {
     const bool safeNow = moveIntoTheFile() > 0;
     if (m_waiting.empty()) {
         retryLater(false);
+        dropLinesStoredOnceNoneWaits();
         return;
     }
-    // A row an earlier run left in the file may have been stored by that run (it ended between the
-    // commit and the file's mark): a row the table holds already is not overwritten by that copy.
+    // A row of the file is stored with the database's record of its line, in one transaction. A row an
+    // earlier run left may have been stored by that run (it ended between the commit and the file's
+    // mark): one whose line the database recorded is stored already, whatever became of it since (a
+    // row deleted stays deleted); of a line without a number (an older release's) a row the table
+    // holds already is not overwritten by that copy.
     const APPCORE::BacklogWrite written =
         APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
             const WaitingRow& row = m_waiting[i];
+            const bool recorded = row.inFile && row.entry.id > 0;
+            if (recorded && row.fromEarlier && m_earlierLinesMayBeStored && APPCORE::lineStored(row.entry.id))
+                return;
             Writer{m_current, m_older}.write(connection, row.entry.values,
                                              row.fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
+            if (recorded)
+                APPCORE::recordLineStored(row.entry.id, kWaitingFileSuffix);
         });
     if (written.failed)
         m_lastRefusal = APPCORE::whyTheFileRefused(written.code);
@@ -517,7 +526,9 @@ void CSampleDatabase::storeWaiting(bool quietly) {
     }
     m_waiting.swap(left);
     retryLater(!m_waiting.empty());
+    m_linesMayBeRecorded = true;
     APPCORE::markStoredInTheFile(m_file, done);
+    dropLinesStoredOnceNoneWaits();
     {
         std::lock_guard lock(m_whyMutex);
         for (const WaitingRow& row : done) {
@@ -532,8 +543,9 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             continue;
         const WaitingRow& stored = done[row++];
         if (fate.fate == APPCORE::BacklogWrite::Fate::Refused) {
+            // The engine's words, with the statement, are for the developer only.
             logWaiting(stored.entry, "the table refused it: " + fate.why);
-            reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, platform::format::utf8ToWide(fate.why));
+            reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, {});
         } else if (!quietly) {
             reportAbout(stored.entry.values, APPCORE::kSampleStoredLater,
                         platform::format::utf8ToWide(stored.entry.since));
@@ -546,11 +558,21 @@ void CSampleDatabase::storeWaiting(bool quietly) {
             manager->notifyMonitors();
 }
 
+void CSampleDatabase::dropLinesStoredOnceNoneWaits() {
+    if (m_linesMayBeRecorded && m_file && m_file->unmarkedRows() == 0)
+        m_linesMayBeRecorded = !APPCORE::dropLinesStored(kWaitingFileSuffix);
+}
+
 void CSampleDatabase::takeRowsLeftInTheFile() {
     std::optional<APPCORE::WaitingRowsFile::Taken> taken =
         APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
     if (!taken)
         return;
+    m_linesMayBeRecorded = true; // by an earlier run, of lines marked since
+    // Records only this program writes, and it holds the database: none now, none of these rows
+    // can be stored but by this run, which takes them out of the backlog as it does. Looked up once
+    // for a backlog that may hold thousands of rows.
+    m_earlierLinesMayBeStored = APPCORE::anyLineStored(kWaitingFileSuffix);
     const std::size_t count = taken->entries.size();
     std::vector<std::wstring> guids;
     guids.reserve(count);
@@ -576,6 +598,7 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
         row.inFile = !copies.empty();
         if (row.inFile) {
             row.line = taken->lines[copies.front()];
+            row.entry.id = taken->entries[copies.front()].id; // the number its record names
             roles[copies.front()] = Role::Own;
             copies.erase(copies.begin());
         }

@@ -23,7 +23,9 @@ class Sample;
 // table's refusal of the row itself) waits, in memory and in the file beside the database
 // (WaitingRowsFile, taken only while this program holds the database), and is stored in order with
 // the rows after it once the database takes rows again: tried before each store, every few seconds,
-// and at the thread's start (the rows a previous run left in the file) and end. A row neither the
+// and at the thread's start (the rows a previous run left in the file) and end. A row of the file is
+// stored together with the database's record of its line (lineStored, WaitingFiles.h), so that a run
+// that ends before the file's mark leaves it known stored, not to be stored again. A row neither the
 // database nor the file took is held in memory only; it goes into the file as soon as the file takes
 // it, and the instrument manager's monitors are told.
 class CSampleDatabase final : public CArchiveWindow, public SampleArchive {
@@ -90,6 +92,8 @@ private:
     void takeRowsLeftInTheFile();
     // Writes the rows held in memory only into the file, in order, while it takes them; how many went.
     std::size_t moveIntoTheFile();
+    // Drops the database's records of the file's lines stored once the file has no row left unmarked.
+    void dropLinesStoredOnceNoneWaits();
     [[noreturn]] void fail(unsigned textId, const std::wstring& text) const;
 
     // Statements of the two layouts (ordinals bound as ?k). Members, not function statics: the last
@@ -105,6 +109,8 @@ private:
     std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was taken
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
     std::wstring m_lastRefusal;     // database thread only: why the waiting rows were last refused
+    bool m_linesMayBeRecorded = false;     // database thread only: the database may hold records of lines
+    bool m_earlierLinesMayBeStored = true; // database thread only: as the file was taken
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text
     std::set<std::wstring> m_inMemoryOnly;            // sample GUID texts

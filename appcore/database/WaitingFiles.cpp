@@ -5,6 +5,9 @@
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArchiveSingletons.h"
 #include "appcore/database/CArchiveManager.h"
+#include "appcore/database/CArchiveWindow.h"
+#include "platform/database/Statement.h"
+#include "platform/database/Transaction.h"
 #include "platform/system/Format.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
@@ -90,6 +93,56 @@ std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsF
         return std::nullopt;
     }
     return taken;
+}
+
+namespace {
+
+constexpr char kLineStoredSql[] = "SELECT 1 FROM \"Waiting Lines Stored\" WHERE Line = ?1";
+constexpr char kRecordLineSql[] =
+    "INSERT OR REPLACE INTO \"Waiting Lines Stored\" (Line, File) VALUES (?1, ?2)";
+constexpr char kAnyLineOfSql[] = "SELECT 1 FROM \"Waiting Lines Stored\" WHERE File = ?1 LIMIT 1";
+constexpr char kDropLinesOfSql[] = "DELETE FROM \"Waiting Lines Stored\" WHERE File = ?1";
+
+// Runs the cached statement with the values; whether it gave a row. Reset after: a statement left
+// part way would hold its read of the file open.
+bool runOnce(const char* sql, const std::vector<platform::database::Value>& values) {
+    platform::database::Statement& statement = CArchiveWindow::cachedStatement(sql);
+    const struct Reset {
+        platform::database::Statement& statement;
+        ~Reset() { statement.reset(); }
+    } reset{statement};
+    statement.reset();
+    statement.bindAll(values);
+    return statement.step();
+}
+
+} // namespace
+
+bool lineStored(std::int64_t line) {
+    return runOnce(kLineStoredSql, {line});
+}
+
+void recordLineStored(std::int64_t line, std::string_view file) {
+    runOnce(kRecordLineSql, {line, std::string(file)});
+}
+
+bool anyLineStored(std::string_view file) noexcept try {
+    CArchiveWindow::openDatabase();
+    return runOnce(kAnyLineOfSql, {std::string(file)});
+} catch (...) {
+    return true;
+}
+
+bool dropLinesStored(std::string_view file) noexcept try {
+    // Looked for first: the deletion would take the file's write lock each time.
+    if (!anyLineStored(file))
+        return true;
+    platform::database::Transaction transaction(CArchiveWindow::openDatabase());
+    runOnce(kDropLinesOfSql, {std::string(file)});
+    transaction.commit();
+    return true;
+} catch (...) {
+    return false;
 }
 
 void logArchiveLine(const std::string& text) noexcept try {

@@ -8,6 +8,7 @@
 #include "appcore/database/WaitingRowsFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,6 +58,20 @@ template <class Rows> void markStoredInTheFile(std::optional<WaitingRowsFile>& f
     if (file && !lines.empty())
         file->markStored(lines);
 }
+
+// The database's own record of the waiting lines whose rows it stored (the table "Waiting Lines
+// Stored"), by the lines' numbers (WaitingRowsFile::Entry::id), on the database thread's connection.
+// A row of the file is stored with recordLineStored in its transaction, so that a run that ends
+// between the commit and the file's mark leaves the next one knowing it stored. Both throw
+// platform::database::DatabaseError.
+bool lineStored(std::int64_t line);
+void recordLineStored(std::int64_t line, std::string_view file);
+// Whether the database may hold records of a file's lines: false only when a read found none.
+bool anyLineStored(std::string_view file) noexcept;
+// Drops the records of a file's lines (file: its suffix), once no line of it waits: a line marked is
+// never taken again. False when that failed (they are harmless meanwhile: no other line has their
+// numbers); never throws.
+bool dropLinesStored(std::string_view file) noexcept;
 
 // A line in the exception log; never throws.
 void logArchiveLine(const std::string& text) noexcept;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace APPCORE {
 
@@ -24,6 +25,9 @@ constexpr std::size_t kCrcDigits = 8;
 // Written over a stored row's check. A check holds hexadecimal digits only, so a single dash marks
 // the row, a mark torn by a crash included.
 constexpr char kStoredMark = '-';
+// Begins the field of a line's number, which no value's field begins with.
+constexpr char kIdMark = '#';
+constexpr std::size_t kIdDigits = 16;
 
 bool markedStored(std::string_view line) {
     return line.substr(0, kCrcDigits).find(kStoredMark) != std::string_view::npos;
@@ -95,7 +99,8 @@ void fieldInto(std::string& out, const db::Value& value) {
     }
 }
 
-template <class Number> bool readWhole(std::string_view text, Number& value, std::chars_format format) {
+// The whole text as a number: a real of the format, an integer of the base.
+template <class Number, class Format> bool readWhole(std::string_view text, Number& value, Format format) {
     const char* const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value, format);
     return error == std::errc() && stop == end && !text.empty();
@@ -129,10 +134,9 @@ bool parseField(std::string_view text, db::Value& value) {
         return rest.empty();
     case 'I': {
         std::int64_t integer = 0;
-        const char* const end = rest.data() + rest.size();
-        const auto [stop, error] = std::from_chars(rest.data(), end, integer);
+        const bool read = readWhole(rest, integer, 10);
         value = integer;
-        return error == std::errc() && stop == end && !rest.empty();
+        return read;
     }
     case 'R': {
         double real = 0;
@@ -241,9 +245,26 @@ WaitingRowsFile::~WaitingRowsFile() {
     close();
 }
 
+std::int64_t WaitingRowsFile::newLineId() {
+    thread_local std::mt19937_64 numbers = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    for (;;)
+        if (const auto id = std::int64_t(numbers() >> 1); id != 0)
+            return id;
+}
+
 std::string WaitingRowsFile::line(const Entry& entry) {
     std::string body;
     escapeInto(body, entry.since);
+    if (entry.id > 0) {
+        char digits[kIdDigits];
+        const char* const end = std::to_chars(digits, digits + kIdDigits, entry.id, 16).ptr;
+        body.append("\t").append(1, kIdMark).append(kIdDigits - std::size_t(end - digits), '0');
+        body.append(digits, std::size_t(end - digits));
+    }
     for (const db::Value& value : entry.values) {
         body += '\t';
         fieldInto(body, value);
@@ -258,12 +279,17 @@ bool WaitingRowsFile::parse(std::string_view text, Entry& entry) {
     if (text.substr(0, kCrcDigits) != crcText(body))
         return false;
     entry = {};
+    entry.id = 0; // unless the line has its number
     entry.values.reserve(std::size_t(std::count(body.begin(), body.end(), '\t')));
     for (std::size_t start = 0, field = 0;; ++field) {
         const std::size_t tab = body.find('\t', start);
         const std::string_view part = body.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
         if (field == 0) {
             if (!unescape(part, entry.since))
+                return false;
+        } else if (field == 1 && part.starts_with(kIdMark)) {
+            const std::string_view digits = part.substr(1);
+            if (digits.size() != kIdDigits || !readWhole(digits, entry.id, 16) || entry.id <= 0)
                 return false;
         } else {
             db::Value value;
@@ -411,6 +437,15 @@ bool WaitingRowsFile::markStored(const std::vector<off_t>& lines) noexcept try {
 }
 
 void WaitingRowsFile::clearRows() noexcept try {
+    // Every line there is marked: cut off, they are gone as they would be as room. Should the rest
+    // not become room, the next row begins a line of its own after what is left.
+    if (m_size > off_t(m_reserve) && ::ftruncate(m_fd, off_t(m_reserve)) == 0) {
+        m_size = off_t(m_reserve);
+        if (m_end > m_size) {
+            m_end = m_size;
+            m_endsLine = false;
+        }
+    }
     const std::string zeros(65536, '\0');
     for (off_t stop = m_end; stop > 0;) {
         const off_t start = std::max<off_t>(0, stop - off_t(zeros.size()));
@@ -471,8 +506,12 @@ void WaitingRowsFile::close() noexcept {
 }
 
 void WaitingRowsFile::allocateAhead() noexcept {
+    // Only zero bytes lie past the rows: what the reserve does not need goes back to the disk.
+    const off_t ahead = m_end + off_t(m_reserve);
+    if (m_size > ahead && ::ftruncate(m_fd, ahead) == 0)
+        m_size = ahead;
     // Room while the disk has some; without it the rows go on being written while they can.
-    if (::posix_fallocate(m_fd, 0, m_end + off_t(m_reserve)) != 0)
+    if (::posix_fallocate(m_fd, 0, ahead) != 0)
         return;
     struct stat status {};
     if (::fstat(m_fd, &status) == 0)

@@ -4,9 +4,11 @@
 // crash or a power loss does not lose them: the sample rows ("samples.mdb.waiting") and the Errors
 // records ("samples.mdb.waiting-errors"), each stored once the database takes rows again.
 //
-// One line per row: a CRC-32 of the rest, the time the row began to wait, then its values, each
-// marked with its type. Numbers are written and read without the locale, so that a start under
-// another language reads what this one wrote; the hexadecimal reals of older files are read too.
+// One line per row: a CRC-32 of the rest, the time the row began to wait, the line's own number
+// ("#" and 16 hexadecimal digits: drawn at random, so that no other line ever has it; the lines of
+// older files have none), then its values, each marked with its type. Numbers are written and read
+// without the locale, so that a start under another language reads what this one wrote; the
+// hexadecimal reals of older files are read too.
 //
 // The file is kept allocated ahead: room for a few thousand rows past the last one, zero bytes that
 // a reader takes for room, not rows. A row is written in place into that room and synced, so a disk
@@ -14,10 +16,11 @@
 // (its check overwritten by dashes), which takes no new room: a reader leaves a marked line out, so
 // no later start stores it again. Once every row is marked, the rows' bytes become room again; the
 // next take writes the file anew without the marked lines, and sets its room aside after that, as
-// far as the disk has it. A line cut short (a crash while it was written) fails its check, and the
-// next row begins a line of its own. Lines that fail their check are kept byte for byte beside the
-// file ("<file>.damaged-<UTC time>") before the file is written anew without them; while no copy can
-// be made, they stay in the file.
+// far as the disk has it. Room past the reserve (a large backlog's) is given back to the disk once
+// every row is marked, and as the file is taken. A line cut short (a crash while it was written)
+// fails its check, and the next row begins a line of its own. Lines that fail their check are kept
+// byte for byte beside the file ("<file>.damaged-<UTC time>") before the file is written anew
+// without them; while no copy can be made, they stay in the file.
 //
 // Only a regular file of the program's own user is taken: it is opened without following a symbolic
 // link and without waiting for a writer (a FIFO); whatever else stands at the path is left as it is.
@@ -28,6 +31,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,7 +44,12 @@ public:
     struct Entry {
         std::string since; // the stored date text of the moment the row began to wait
         std::vector<platform::database::Value> values;
+        // The line's number: a row the database stored can be recorded there by it (0: a line of an
+        // older file, which has none).
+        std::int64_t id = newLineId();
     };
+    // A number no other line has (positive; random).
+    static std::int64_t newLineId();
 
     // What stands at the path when it is not taken.
     enum class Refusal { None, SymbolicLink, Fifo, Folder, Socket, Device, OtherKind, OtherUsers, Unreadable };
@@ -73,6 +82,8 @@ public:
     // Marks the rows whose lines begin there stored, in place, and syncs; each row once. False when
     // that failed (the file is not open, a write error): a line not marked is taken again.
     bool markStored(const std::vector<off_t>& lines) noexcept;
+    // Rows in the file not marked stored.
+    std::size_t unmarkedRows() const { return m_unmarked; }
     void close() noexcept;
 
     // One row as a line of the file, and back; false for a line that fails its check.
@@ -80,12 +91,15 @@ public:
     static bool parse(std::string_view line, Entry& entry);
 
 private:
+    // Sets room for the reserve aside past the rows while the disk has it; room beyond that (a
+    // backlog's) goes back to the disk.
     void allocateAhead() noexcept;
     // Replaces the file by one with these rows, atomically, and then sets room aside as far as the
     // disk has it; lines gets where each row's line begins. False when that failed, the old file
     // staying open with its rows and lines left as they were.
     bool rewrite(const std::vector<Entry>& entries, std::vector<off_t>& lines) noexcept;
-    // Turns the rows' bytes into room again, last first: a crash part way leaves marked lines.
+    // Turns the rows' bytes into room again, last first: a crash part way leaves marked lines. What
+    // lies past the reserve is cut off first.
     void clearRows() noexcept;
 
     std::filesystem::path m_path;

@@ -200,6 +200,9 @@ TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskAreStoredWithoutAnotherErrorInTwo
     EXPECT_EQ(lines.back(), "commits 2");
     lines.pop_back();
     EXPECT_EQ(lines.size(), std::size_t(kCount)); // each logged once as it was kept
+    // Each says why, those behind the one the full disk met too.
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find("Errors table (database or disk is full"), std::string::npos) << line;
 
     const auto rows = retrieve("SELECT * FROM Errors ORDER BY rowid");
     ASSERT_EQ(rows.size(), std::size_t(kCount));

@@ -16,9 +16,11 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +41,30 @@ using namespace std::chrono_literals;
 // process opens from the first use on has it: the trigger that calls it lives in the file.
 std::atomic<int> g_samplesFault{SQLITE_OK};
 
+// Rows the table took (calls of samples_disk_full() that did not fail), and the count after whose
+// commit a child that is to die kills itself: as a kill or a power cut between the commit and the
+// file's mark ends the program.
+std::atomic<int> g_rowsTaken{0};
+std::atomic<int> g_dieAfterRows{0};
+
+// Called by the engine once a transaction is committed to the log.
+int dieAfterTheCommit(void*, sqlite3*, const char*, int) {
+    if (const int rows = g_dieAfterRows; rows > 0 && g_rowsTaken >= rows)
+        ::kill(::getpid(), SIGKILL);
+    return SQLITE_OK;
+}
+
 void samplesDiskFull(sqlite3_context* context, int, sqlite3_value**) {
     if (const int code = g_samplesFault; code != SQLITE_OK) {
         sqlite3_result_error(context, "an injected failure", -1);
         sqlite3_result_error_code(context, code);
-    } else {
-        sqlite3_result_null(context);
+        return;
     }
+    ++g_rowsTaken;
+    // In place of the engine's own hook, which its open sets after the extensions.
+    if (g_dieAfterRows > 0)
+        sqlite3_wal_hook(sqlite3_context_db_handle(context), dieAfterTheCommit, nullptr);
+    sqlite3_result_null(context);
 }
 
 int addSamplesDiskFull(sqlite3* connection, const char**, const sqlite3_api_routines*) {
@@ -294,8 +313,17 @@ TEST_F(SampleWaitTest, OnlyARefusalOfTheRowItselfRefusesAResultOnEitherPath) {
         const auto [waiting, waitingAnswer] = store(1);
         ASSERT_EQ(waitingAnswer, SampleArchive::kWaiting);
         fail();
+        archivetest::ReportedErrors reported;
         const auto [behind, behindAnswer] = store(2);
         EXPECT_EQ(GetSampleArchive()->whyItWaits(waiting.sampleGuid).empty(), c.refused);
+        // The refusal in the program's words; the engine's, with its statement, only in the log.
+        EXPECT_EQ(contains(reported.reasons(),
+                           L"The result of sample \"Waiting 1\" (KV 4.001) waited to be stored, "
+                           L"but the database refused it: it holds a value the database cannot "
+                           L"hold. The result is not stored"),
+                  c.refused);
+        EXPECT_FALSE(contains(reported.reasons(), L"injected")) << "the engine's words were shown";
+        EXPECT_FALSE(contains(reported.reasons(), L"INSERT")) << "the statement was shown";
         EXPECT_EQ(behindAnswer, c.refused ? 0 : SampleArchive::kWaiting);
         heal();
         EXPECT_EQ(store(3).second, SampleArchive::kStored);
@@ -392,6 +420,72 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
     ASSERT_EQ(shorter.wait(), 0);
     EXPECT_EQ(storedDescriptions(), (std::vector<std::wstring>{L"Waiting 1"}));
     EXPECT_EQ(rowsIn(waitingFile()), 0u);
+}
+
+// Killed between the commit that stored rows of the file and the file's mark, the program leaves the
+// database knowing it stored them: a row deleted after that stays deleted at the next start, and each
+// row is stored once; the database's record of the lines goes once the file marks them.
+TEST_F(SampleWaitTest, ARowStoredJustBeforeTheProgramWasKilledAndDeletedSinceStaysDeleted) {
+    const struct {
+        const char* name;
+        const char* mode; // the child that dies at the commit
+        int dieAfterRows; // the rows the table took when it dies
+        std::vector<std::wstring> storedAtTheKill;
+        std::size_t unmarkedAtTheKill; // rows the file holds not marked stored
+        const char* deleted;
+        std::vector<std::wstring> storedAtTheNextStart;
+    } cases[] = {
+        {"the run's own rows, killed after the first row's commit",
+         "store-and-die",
+         1,
+         {L"Waiting 0"},
+         2,
+         "Waiting 0",
+         {L"Waiting 1"}},
+        {"the run's own rows, killed after the backlog's commit",
+         "store-and-die",
+         2,
+         {L"Waiting 0", L"Waiting 1"},
+         2,
+         "Waiting 1",
+         {L"Waiting 0"}},
+        {"rows a killed run left, stored at the start",
+         "start-and-die",
+         1,
+         {L"Waiting 0"},
+         2,
+         "Waiting 0",
+         {L"Waiting 1"}},
+    };
+    endThisProgramsHold();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome::instance().recreateDatabase();
+        TestHome::instance().open().execute(
+            "CREATE TRIGGER DiskFull BEFORE INSERT ON Samples BEGIN SELECT samples_disk_full(); END;");
+        std::filesystem::remove(waitingFile());
+        if (std::string(c.mode) == "start-and-die") {
+            ChildProcess killed({"wait-on-full-disk", "{fd}"}, true);
+            ASSERT_EQ(killed.readLine(std::chrono::steady_clock::now() + 60s),
+                      std::optional<std::string>("waiting"));
+            killed.killNow();
+            killed.wait();
+        }
+        ChildProcess dying({c.mode, std::to_string(c.dieAfterRows)});
+        ASSERT_EQ(dying.wait(), 128 + SIGKILL);
+        ASSERT_EQ(storedDescriptions(), c.storedAtTheKill);
+        ASSERT_EQ(rowsIn(waitingFile()), c.unmarkedAtTheKill) << "the kill came after the mark";
+
+        TestHome::instance().open().execute(std::string("DELETE FROM Samples WHERE Description = '") +
+                                            c.deleted + "'");
+        ChildProcess started({"start-and-end"});
+        ASSERT_EQ(started.wait(), 0);
+        EXPECT_EQ(storedDescriptions(), c.storedAtTheNextStart);
+        EXPECT_EQ(rowsIn(waitingFile()), 0u);
+        auto connection = TestHome::instance().open();
+        EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(*) FROM \"Waiting Lines Stored\""), 0)
+            << "the records of the lines outlived their marks";
+    }
 }
 
 // The program ends in order while rows wait (its disk still full, or the last store failing for no
@@ -639,9 +733,22 @@ int fillAndStore(const std::string& scenario, int fd) {
     return 0;
 }
 
+// Rows 0 and 1 stored while the disk is full; false when either did not wait.
+bool twoRowsWaitOnAFullDisk() {
+    g_samplesFault = SQLITE_FULL;
+    for (int i = 0; i < 2; ++i) {
+        Sample sample = numberedSample(i);
+        if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
+            return false;
+    }
+    return true;
+}
+
 int sampleWaitChild(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     registerDiskFull();
+    if (mode == "start-and-die" && argc > 3)
+        g_dieAfterRows = std::atoi(argv[3]); // as the hold stores the rows left in the file
     if (mode == "small-disk" && argc > 4)
         return smallDiskScenario(argv[3], std::atoi(argv[4]));
     TestHome::instance();
@@ -651,15 +758,26 @@ int sampleWaitChild(int argc, char** argv) {
     if (GetArchiveManager()->holdDatabase() != ArchiveManager::Hold::Held)
         return 3;
     if (mode == "wait-on-full-disk" && argc > 3) {
-        g_samplesFault = SQLITE_FULL;
-        for (int i = 0; i < 2; ++i) {
-            Sample sample = numberedSample(i);
-            if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
-                return 2;
-        }
+        if (!twoRowsWaitOnAFullDisk())
+            return 2;
         archivetest::writeLine(std::atoi(argv[3]), "waiting");
         for (;;)
             std::this_thread::sleep_for(1s); // until killed
+    }
+    if (mode == "store-and-die" && argc > 3) {
+        if (!twoRowsWaitOnAFullDisk())
+            return 2;
+        g_samplesFault = SQLITE_OK;
+        g_dieAfterRows = std::atoi(argv[3]);
+        // The rows waiting go first: the process dies as they are stored.
+        Sample after = numberedSample(2);
+        GetSampleArchive()->storeSample(&after);
+        return 5;
+    }
+    if (mode == "start-and-die") {
+        // Dies as the hold's request stores the rows left in the file.
+        GetArchiveManager()->stopDatabaseThread();
+        return 5;
     }
     if (mode == "start-and-end") {
         // The rows left in the file are stored once the hold is taken, or as the thread ends.
@@ -667,12 +785,8 @@ int sampleWaitChild(int argc, char** argv) {
         return 0;
     }
     if (mode == "end-while-waiting" && argc > 4) {
-        g_samplesFault = SQLITE_FULL;
-        for (int i = 0; i < 2; ++i) {
-            Sample sample = numberedSample(i);
-            if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kWaiting)
-                return 2;
-        }
+        if (!twoRowsWaitOnAFullDisk())
+            return 2;
         g_samplesFault = std::string(argv[4]) == "full" ? SQLITE_FULL : SQLITE_ERROR;
         if (std::string(argv[3]) == "stop")
             GetArchiveManager()->stopDatabaseThread();
@@ -681,8 +795,9 @@ int sampleWaitChild(int argc, char** argv) {
     return 64;
 }
 
-const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end", "end-while-waiting", "small-disk",
-                                               "fill-and-store"},
+const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end", "end-while-waiting",
+                                               "small-disk", "fill-and-store", "store-and-die",
+                                               "start-and-die"},
                                               sampleWaitChild);
 
 } // namespace

@@ -95,6 +95,22 @@ TEST(WaitingRowsFileTest, LinesReadBackExactlyWhateverLocaleWroteOrReadsThem) {
     }
 }
 
+// Each line has a number of its own, which reads back with it; a line of an older file has none.
+TEST(WaitingRowsFileTest, EachLineHasItsOwnNumber) {
+    const WaitingRowsFile::Entry first = numberedEntry(1), second = numberedEntry(1);
+    EXPECT_GT(first.id, 0);
+    EXPECT_NE(first.id, second.id);
+    for (const std::int64_t id : {std::int64_t{1}, first.id, std::numeric_limits<std::int64_t>::max()}) {
+        WaitingRowsFile::Entry entry = numberedEntry(2);
+        entry.id = id;
+        const std::string text = WaitingRowsFile::line(entry);
+        WaitingRowsFile::Entry read;
+        ASSERT_TRUE(WaitingRowsFile::parse(std::string_view(text).substr(0, text.size() - 1), read)) << text;
+        EXPECT_EQ(read.id, id);
+        expectSame(read, asRead(entry));
+    }
+}
+
 TEST(WaitingRowsFileTest, LinesOfOlderReleasesAreRead) {
     // Under a decimal comma the older releases wrote "0x1,8p+1"; under C "0x1.8p+1".
     for (const char* writer : {"C", "fr_FR.UTF-8"}) {
@@ -110,6 +126,7 @@ TEST(WaitingRowsFileTest, LinesOfOlderReleasesAreRead) {
             ASSERT_TRUE(WaitingRowsFile::parse(std::string_view(text).substr(0, text.size() - 1), read)) << text;
             const std::vector<db::Value> expected{std::int64_t{7}, real, std::string("old")};
             EXPECT_EQ(read.values, expected);
+            EXPECT_EQ(read.id, 0);
         }
     }
 }
@@ -250,11 +267,14 @@ TEST_F(WaitingRowsFileStatesTest, AFileOfRowsIsTakenAndItsDamagedLinesKeptBeside
 // written anew without them; once no row is left unmarked, the rows' bytes are room again.
 TEST_F(WaitingRowsFileStatesTest, RowsMarkedStoredAreNeverTakenAgain) {
     std::vector<off_t> lines;
+    std::vector<WaitingRowsFile::Entry> entries;
     {
         WaitingRowsFile rows(file(), kRoom);
         rows.take();
-        for (int i = 0; i < 4; ++i)
-            lines.push_back(rows.append(numberedEntry(i)));
+        for (int i = 0; i < 4; ++i) {
+            entries.push_back(numberedEntry(i));
+            lines.push_back(rows.append(entries.back()));
+        }
         EXPECT_TRUE(rows.markStored({lines[0], lines[2]}));
     }
     {
@@ -267,6 +287,7 @@ TEST_F(WaitingRowsFileStatesTest, RowsMarkedStoredAreNeverTakenAgain) {
     const WaitingRowsFile::Taken taken = rows.take();
     ASSERT_EQ(taken.entries.size(), 1u);
     expectSame(taken.entries[0], asRead(numberedEntry(1)));
+    EXPECT_EQ(taken.entries[0].id, entries[1].id) << "the file written anew lost the line's number";
     EXPECT_EQ(taken.damagedLines, 0u);
     EXPECT_TRUE(damagedCopiesIn(m_folder).empty());
     EXPECT_EQ(taken.lines, std::vector<off_t>{0}) << "the marked lines stayed in the file";
@@ -276,6 +297,54 @@ TEST_F(WaitingRowsFileStatesTest, RowsMarkedStoredAreNeverTakenAgain) {
     EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos);
     EXPECT_GE(bytes.size(), kRoom);
     EXPECT_EQ(WaitingRowsFile(file(), kRoom).take().entries.size(), 0u);
+}
+
+// The room of a large backlog goes back to the disk once its rows are stored, and as the file is
+// taken; the room kept ahead stays set aside.
+TEST_F(WaitingRowsFileStatesTest, TheRoomOfABacklogGoesBackOnceItsRowsAreStored) {
+    const auto sizeOf = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(file().c_str(), &status), 0);
+        return std::pair{off_t(status.st_size), off_t(status.st_blocks) * 512};
+    };
+    {
+        WaitingRowsFile rows(file(), kRoom);
+        rows.take();
+        std::vector<off_t> lines;
+        for (int i = 0; i < 40; ++i) {
+            WaitingRowsFile::Entry entry = numberedEntry(i);
+            entry.values.push_back(std::string(100'000, 'x'));
+            lines.push_back(rows.append(entry));
+        }
+        ASSERT_GT(sizeOf().first, off_t(4'000'000));
+        ASSERT_TRUE(rows.markStored({lines.begin(), lines.end() - 1}));
+        EXPECT_GT(sizeOf().first, off_t(4'000'000)) << "given back while a row waits";
+        ASSERT_TRUE(rows.markStored({lines.back()}));
+        const auto [size, allocated] = sizeOf();
+        EXPECT_EQ(size, off_t(kRoom));
+        EXPECT_GE(allocated, off_t(kRoom)) << "the room kept ahead is no longer set aside";
+        EXPECT_GE(rows.append(numberedEntry(1)), 0);
+    }
+    // As a file is found at the start: its rows are kept, and the room past them is the reserve.
+    const std::string two = writtenRows(2);
+    const std::string rows = two.substr(0, two.find_last_not_of('\0') + 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t rows;
+        off_t size;
+    } cases[] = {
+        {"every row stored, the room of a backlog left", std::string(4 << 20, '\0'), 0, off_t(kRoom)},
+        {"rows waiting before the room of a backlog", rows + std::string(4 << 20, '\0'), 2,
+         off_t(rows.size() + kRoom)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file(), c.bytes);
+        WaitingRowsFile taken(file(), kRoom);
+        EXPECT_EQ(taken.take().entries.size(), c.rows);
+        EXPECT_EQ(sizeOf().first, c.size);
+    }
 }
 
 // Marks far apart, with unmarked rows between and megabytes of rows on either side, leave every other

@@ -1,5 +1,5 @@
--- The suite's database: an empty samples.mdb with its four tables, the log of the VI links and the
--- highest rowids freed.
+-- The suite's database: an empty samples.mdb with its four tables, the log of the VI links, the
+-- highest rowids freed and the waiting lines stored.
 -- Columns keep their historical names and order; readers look them up by exact name.
 -- Dates and times are TEXT in ISO 8601 local time, "YYYY-MM-DD HH:MM:SS" (fractions of a second
 -- appended when present). GUIDs are TEXT in registry form, "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
@@ -128,6 +128,16 @@ BEGIN
                                    (SELECT max(rowid) FROM Samples)) + 1
     WHERE rowid = NEW.rowid;
 END;
+
+-- The lines of the files of rows waiting beside the database (samples.mdb.waiting) whose rows the
+-- database stored, each by its number, written in the transaction that stores the row: a row stored
+-- just before the program died, before its line was marked stored in the file, is known stored at the
+-- next start and not stored again (a row deleted since stays deleted). File names the file by its
+-- suffix; the lines of a file are dropped here once no line of it waits.
+CREATE TABLE IF NOT EXISTS "Waiting Lines Stored" (
+    Line INTEGER PRIMARY KEY,
+    File TEXT NOT NULL
+);
 
 CREATE TABLE Errors (
     Timestamp      TEXT DEFAULT (datetime('now', 'localtime')),

@@ -92,13 +92,13 @@ protected:
 
 } // namespace
 
-TEST_F(SchemaTest, CreatesExactlyTheFourTablesTheLogOfTheLinksAndTheFreedRowids) {
+TEST_F(SchemaTest, CreatesExactlyTheFourTablesTheLogOfTheLinksTheFreedRowidsAndTheWaitingLinesStored) {
     Statement statement(*m_connection, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     std::vector<std::string> tables;
     while (statement.step())
         tables.push_back(statement.columnText(0));
     EXPECT_EQ(tables, (std::vector<std::string>{"Errors", "Freed Rowids", "Samples", "State", "Users",
-                                                "VI Links", "sqlite_sequence"}));
+                                                "VI Links", "Waiting Lines Stored", "sqlite_sequence"}));
 }
 
 TEST_F(SchemaTest, TablesHaveTheirColumnsInOrder) {
@@ -243,12 +243,15 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
     std::string tablesOnly(schemaSql());
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE INDEX[^;]*;"), "");
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE TABLE IF NOT EXISTS \"VI Links\"[^;]*;"), "");
+    tablesOnly = std::regex_replace(
+        tablesOnly, std::regex("CREATE TABLE IF NOT EXISTS \"Waiting Lines Stored\"[^;]*;"), "");
     tablesOnly = std::regex_replace(tablesOnly, std::regex("CREATE TRIGGER[^]*?\nEND;"), "");
     applySchema(connection, tablesOnly);
     connection.execute("INSERT INTO Samples (s_GUID, Instrument, Timestamp) VALUES ('{a}', 'S1', '2012-03-05 14:07:09')");
     ASSERT_TRUE(indexesOf(connection, "Samples").empty());
     ASSERT_TRUE(indexesOf(connection, "Errors").empty());
     ASSERT_TRUE(tableInfo(connection, "VI Links").empty());
+    ASSERT_TRUE(tableInfo(connection, "Waiting Lines Stored").empty());
 
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
@@ -256,6 +259,10 @@ TEST(Schema, UpgradeGivesAnOlderFileTheFilterIndexesOnceAndKeepsItsRows) {
         EXPECT_EQ(indexesOf(connection, "Samples"), expected);
         EXPECT_EQ(indexesOf(connection, "Errors"), std::vector<std::string>{"ErrorsByTimestamp: Timestamp"});
     }
+    // The record of the waiting lines stored, empty.
+    EXPECT_EQ(names(tableInfo(connection, "Waiting Lines Stored")),
+              (std::vector<std::string>{"Line", "File"}));
+    EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"Waiting Lines Stored\""), 0);
     // The log of the links, empty at first, then kept by its triggers.
     EXPECT_EQ(countOf(connection, "SELECT count(*) FROM \"VI Links\""), 0);
     connection.execute("INSERT INTO Samples (s_GUID, \"VI Low GUID\") VALUES ('{b}', '{b}');"
