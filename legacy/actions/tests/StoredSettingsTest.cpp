@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace LX_41 {
 namespace {
@@ -225,6 +226,15 @@ protected:
         insert.step();
     }
 
+    // The calibrated instrument stored, the driver started while the failure lasts; what is reported
+    // from then on in m_reported.
+    void StartWhile(const Failure& failure) {
+        ASSERT_NO_FATAL_FAILURE(StoreCalibratedInstrument());
+        m_reported.emplace();
+        const auto failing = failure.begin();
+        Build();
+    }
+
     std::array<double, 3> TubeC() {
         std::lock_guard lock(m_driver->Data());
         return m_driver->Data().tubes[0].c;
@@ -235,6 +245,7 @@ protected:
     VirtualPorts m_ports{m_clock};
     std::unique_ptr<CTrayViscometer> m_driver;
     std::string m_record;
+    std::optional<archivetest::ReportedErrors> m_reported;
 };
 
 // Started while the file cannot be read, the instrument says so, runs no tray, and its end leaves the
@@ -242,15 +253,10 @@ protected:
 TEST_F(StoredSettingsTest, AnUnreadableRecordIsSaidAndNotSavedOver) {
     for (const Failure& failure : kFailures) {
         SCOPED_TRACE(failure.name);
-        StoreCalibratedInstrument();
-        archivetest::ReportedErrors reported;
-        {
-            const auto failing = failure.begin();
-            Build();
-        }
+        ASSERT_NO_FATAL_FAILURE(StartWhile(failure));
         EXPECT_TRUE(m_driver->SettingsUnread());
         EXPECT_NE(TubeC(), kCalibratedC);
-        const std::vector<std::wstring> reasons = reported.reasons();
+        const std::vector<std::wstring> reasons = m_reported->reasons();
         ASSERT_EQ(reasons.size(), 1u);
         EXPECT_TRUE(reasons[0].starts_with(TextFor(kStrSettingsUnread, m_driver->PortAndAddress()))) << reasons[0];
 
@@ -273,18 +279,13 @@ TEST_F(StoredSettingsTest, AnUnreadableRecordIsSaidAndNotSavedOver) {
 TEST_F(StoredSettingsTest, TheRecordIsReadOnceTheFileAnswersAndMeasuredWith) {
     for (const Failure& failure : kFailures) {
         SCOPED_TRACE(failure.name);
-        StoreCalibratedInstrument();
-        archivetest::ReportedErrors reported;
-        {
-            const auto failing = failure.begin();
-            Build();
-        }
+        ASSERT_NO_FATAL_FAILURE(StartWhile(failure));
         ASSERT_TRUE(m_driver->SettingsUnread());
         ASSERT_TRUE(RunVirtualTime(*m_clock, 4 * CTrayViscometer::kSettingsRetry,
-                                   [&] { return !m_driver->SettingsUnread() && reported.reasons().size() > 1; }))
+                                   [&] { return !m_driver->SettingsUnread() && m_reported->reasons().size() > 1; }))
             << "the record was not read again";
         EXPECT_EQ(TubeC(), kCalibratedC);
-        const std::vector<std::wstring> reasons = reported.reasons();
+        const std::vector<std::wstring> reasons = m_reported->reasons();
         ASSERT_EQ(reasons.size(), 2u);
         EXPECT_EQ(reasons[1], TextFor(kStrSettingsRead, m_driver->PortAndAddress()));
 
