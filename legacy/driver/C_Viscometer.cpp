@@ -74,8 +74,8 @@ void C_Viscometer::Start() {
     // After construction, so that a derived driver's loadTray takes the stored trays too.
     const SettingsRead read = ReadStoredSettings();
     if (read == SettingsRead::failed) {
-        // The record's own trays, unread, are not replaced by the delivered ones: the driver keeps
-        // its defaults in memory only, runs nothing with them and stores nothing over the record.
+        // Not a new instrument, so no delivered settings: the driver keeps its defaults in memory
+        // only, runs nothing with them and stores nothing over the record it could not read.
         m_settingsUnread = true;
         loadTray(ViscometerData::kRestoreAll, saveTray());
         StartSettingsRetry();

@@ -5,6 +5,7 @@
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerInstrument.h"
 #include "appcore/security/SecurityManager.h"
 #include "legacy/record/ViscometerData.h"
 #include "platform/ui/MessageBox.h"
