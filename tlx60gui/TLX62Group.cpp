@@ -9,6 +9,7 @@
 
 #include "kincoregui/tray/TrayView.h"
 
+#include "tlx60/driver/TLX62.h"
 #include "tlx60/emulator/Simulator.h"
 
 #include "appcore/frames/CChildFrame.h"
@@ -116,6 +117,14 @@ void TLX62Group::searchForInstruments() {
                     entry.logger = std::make_shared<TLX60::InterimErrorLogger>();
                     entry.instrument.reset(CreateInstrument(signature, entry.logger, device));
                     entry.logger->setInstrument(entry.instrument.get());
+                    // A setting the simulated instrument could not store reaches the error monitor as
+                    // the instrument's error: its line to the driver has room for a code only.
+                    if (device)
+                        device->setSettingNotSavedSink(
+                            [logger = entry.logger, type = entry.instrument->driver().instrumentType(),
+                             id = signature.identificationText](const std::wstring& text) {
+                                logger->logError(TLX60::InstrumentErrorRecord(text, 0, HVXCMN::HVXLevel1, type, id));
+                            });
                     // Each instrument's parameters are read on a thread of its own while the search
                     // goes on: the instruments of a port are initialised side by side.
                     entry.initialization = std::make_unique<ModelInitialization>(*entry.instrument);

@@ -77,10 +77,12 @@ void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut
     }
 }
 
-void TrayRunControl::Fail(unsigned id, int index, int level) {
+void TrayRunControl::Fail(unsigned id, int index, int level) { Fail(m_texts(id), index, level); }
+
+void TrayRunControl::Fail(const std::wstring& format, int index, int level) {
     // The user counts trays from 1.
     ExceptionInfo info =
-        TrayErrorRecord(platform::format::formatW(std::locale::classic(), m_texts(id), index + 1), index, 0);
+        TrayErrorRecord(platform::format::formatW(std::locale::classic(), format, index + 1), index, 0);
     info.level = level;
     throw ActionException(info);
 }
@@ -89,6 +91,9 @@ std::shared_ptr<TrayRunRecord> TrayRunControl::StartRun(int trayNumber, int inde
     std::mutex& slotLock = wash ? m_washRunLock : m_trayRunLock;
     auto& slot = (wash ? m_washRuns : m_trayRuns)[std::size_t(index)];
     std::shared_ptr<TrayRunRecord> record;
+    // The core's text: the builds' string tables do not have it.
+    if (m_instrument.SettingsUnread())
+        Fail(LoadLegacyString(kStrTraySettingsUnread), index, 0);
     {
         std::lock_guard guard(slotLock);
         if (slot)

@@ -69,7 +69,8 @@ protected:
     ~TrayRunControl();
 
     // Starts a tray run (or a wash run) of the tray index for the group's tray number;
-    // ActionException when the slot is taken or the worker cannot start.
+    // ActionException when the slot is taken, the worker cannot start or the instrument's stored
+    // settings could not be read (C_Viscometer::SettingsUnread).
     std::shared_ptr<TrayRunRecord> StartRun(int trayNumber, int index, TrayWatcher* watcher, bool wash);
     void PauseRun(int index, bool now);
     void ResumeRun(int index);
@@ -97,6 +98,7 @@ protected:
 private:
     using Slots = std::array<std::shared_ptr<TrayRunRecord>, kMaxTrays>;
     [[noreturn]] void Fail(unsigned id, int index, int level);
+    [[noreturn]] void Fail(const std::wstring& format, int index, int level);
 
     C_Viscometer& m_instrument;
     const Worker m_trayWorker, m_washWorker;

@@ -16,6 +16,7 @@
 #include "utilities/HVXException.h"
 #include "utilities/IClockSleeper.h"
 #include "utilities/SteadyClock.h"
+#include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
@@ -71,12 +72,75 @@ void C_Viscometer::Start() {
     }
     m_talker = ORVANTA_CMN::GetPortManager().openPort(port, m_portType, *this, static_cast<unsigned>(address));
     // After construction, so that a derived driver's loadTray takes the stored trays too.
-    if (!m_services->restoreSettings(SettingsId(), *this)) {
-        if (m_simulated)
-            LoadDeliveredSettings();
+    const SettingsRead read = ReadStoredSettings();
+    if (read == SettingsRead::failed) {
+        // Not a new instrument, so no delivered settings: the driver keeps its defaults in memory
+        // only, runs nothing with them and stores nothing over the record it could not read.
+        m_settingsUnread = true;
         loadTray(ViscometerData::kRestoreAll, saveTray());
+        StartSettingsRetry();
+    } else if (read == SettingsRead::none) {
+        TakeNewInstrumentSettings();
     }
     connect();
+}
+
+C_Viscometer::SettingsRead C_Viscometer::ReadStoredSettings() {
+    try {
+        return m_services->restoreSettings(SettingsId(), *this) ? SettingsRead::restored : SettingsRead::none;
+    } catch (const ArchiveException& failure) {
+        if (!m_settingsUnread)
+            ReportError(platform::format::formatW(std::locale(), LoadLegacyString(kStrSettingsUnread),
+                                                  PortAndAddress(), failure.getInfo().reason),
+                        1);
+        return SettingsRead::failed;
+    }
+}
+
+void C_Viscometer::TakeNewInstrumentSettings() {
+    if (m_simulated)
+        LoadDeliveredSettings();
+    loadTray(ViscometerData::kRestoreAll, saveTray());
+}
+
+void C_Viscometer::StartSettingsRetry() {
+    m_settingsSleeper = m_clock->makeSleeper();
+    try {
+        m_settingsThread = std::thread([this] { RetrySettingsRead(); });
+    } catch (const std::system_error&) {
+        // Without the thread the settings stay unread until the program starts again: still nothing
+        // runs with the defaults, nor is stored over the record.
+        m_settingsSleeper->stop();
+    }
+}
+
+// On the retry thread: reads again every kSettingsRetry of instrument time until a read succeeds
+// (or finds the record gone: a new instrument after all), or the driver goes.
+void C_Viscometer::RetrySettingsRead() {
+    SettingsRead read = SettingsRead::failed;
+    while (read == SettingsRead::failed) {
+        if (!m_settingsSleeper->sleepUntil(m_clock->now() + kSettingsRetry))
+            return;
+        read = ReadStoredSettings();
+    }
+    // Done with the clock: a sleeper no thread sleeps on would hold a manual clock still.
+    m_settingsSleeper->stop();
+    if (read == SettingsRead::none)
+        TakeNewInstrumentSettings();
+    m_settingsUnread = false;
+    SettingsReadLate();
+    ReportError(platform::format::formatW(std::locale(), LoadLegacyString(kStrSettingsRead), PortAndAddress()), 0);
+    // The energy saver goes out with the schedules read (and the parameters at the instrument's next
+    // request: the resend latch stayed clear while they were unread).
+    RequestEnergySaverUpdate();
+    m_services->notifyMonitors();
+}
+
+void C_Viscometer::StopSettingsRetry() {
+    if (m_settingsSleeper)
+        m_settingsSleeper->stop();
+    if (m_settingsThread.joinable())
+        m_settingsThread.join();
 }
 
 void C_Viscometer::LoadDeliveredSettings() {
@@ -95,7 +159,9 @@ void C_Viscometer::LoadDeliveredSettings() {
 }
 
 void C_Viscometer::StoreAndDisconnect() {
-    if (!m_stored.exchange(true))
+    StopSettingsRetry();
+    // Settings that could not be read are not replaced by the defaults kept meanwhile.
+    if (!m_stored.exchange(true) && !m_settingsUnread)
         m_services->storeSettings(SettingsId(), *this);
     Disconnect();
     // A derived driver calls this first in its destructor: once the port has let go (waiting for a
@@ -439,6 +505,9 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
     if (ack != kCommandNotTaken && ErrorStarts(ack))
         HandleInstrumentError(ack);
     NotifyStatusClients();
+    // Nothing is sent from settings that could not be read: the instrument keeps its own.
+    if (m_settingsUnread)
+        return;
     CheckParameterResend((*status)[layout.flags]);
     CheckEnergySaver();
 }

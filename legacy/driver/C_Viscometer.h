@@ -97,8 +97,14 @@ public:
 
     // Stops the communication thread and waits for it; idempotent.
     void Disconnect();
-    // Stores the settings (saveTray) once, then disconnects; idempotent.
+    // Stores the settings (saveTray) once, then disconnects; idempotent. Settings that could not be
+    // read at the start (and have not been since) are not stored: the record keeps what it holds.
     void StoreAndDisconnect();
+    // Instrument time between two reads of stored settings that could not be read.
+    static constexpr std::chrono::seconds kSettingsRetry{3};
+    // True while the stored settings could not be read: the driver holds defaults it neither runs
+    // trays with, sends to the instrument nor stores; they are read again every kSettingsRetry.
+    bool SettingsUnread() const { return m_settingsUnread; }
 
     // ---- ViscometerInstrument: identity and connection ----
     std::wstring getType() override;
@@ -226,10 +232,15 @@ public:
     virtual std::wstring PortAndAddress();
 
 protected:
-    // Restores the stored settings (or the defaults) and connects: what Create does after building.
+    // Restores the stored settings (or, none stored, the defaults) and connects: what Create does
+    // after building. Settings that cannot be read are said in the error monitor and read again on a
+    // thread of the driver until they can be (SettingsUnread).
     void Start();
     // A simulated instrument with nothing stored comes as a lab receives it: its tubes' constants.
     virtual void LoadDeliveredSettings();
+    // On the retry thread, once settings that could not be read at the start have been (or none
+    // were found after all): what a build does with its settings at the start, done now.
+    virtual void SettingsReadLate() {}
     // The reply dispatcher and the error handler, on the port's input thread. A later family with
     // its own codes and status layout replaces the dispatcher and says how long its replies get.
     virtual void HandleReplyPacket(const ReplyPacket& reply);
@@ -273,6 +284,15 @@ private:
         CommandClient* client = nullptr;
         int refusals = 0; // times the instrument did not take it (status byte 15 = 134)
     };
+
+    enum class SettingsRead { restored, none, failed };
+    // Reads the stored settings into the driver; a failure is reported unless it already was.
+    SettingsRead ReadStoredSettings();
+    // None stored: a new instrument, with the delivered settings when simulated.
+    void TakeNewInstrumentSettings();
+    void StartSettingsRetry();
+    void RetrySettingsRead();
+    void StopSettingsRetry();
 
     void SetCurrentCommand(std::unique_ptr<CommandEntry> entry);
     void CommunicationThread();
@@ -327,6 +347,10 @@ private:
 
     std::atomic<bool> m_stored{false};
     std::atomic<bool> m_unwatched{false};
+    std::atomic<bool> m_settingsUnread{false};
+    // The retry of unread settings: made by Start, stopped and joined by StoreAndDisconnect.
+    std::unique_ptr<HVXCMN::IClockSleeper> m_settingsSleeper;
+    std::thread m_settingsThread;
     std::mutex m_threadMutex;
     bool m_stop = false;
     bool m_replyArrived = false;

@@ -1,12 +1,16 @@
 #include "legacy/driver/IViscometerServices.h"
 
 #include "appcore/common/EntryPoints.h"
+#include "appcore/database/IStateStorage.h"
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/instruments/InstrumentManager.h"
+#include "appcore/instruments/ViscometerInstrument.h"
 #include "appcore/security/SecurityManager.h"
+#include "legacy/record/ViscometerData.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiDefs.h"
+#include "utilities/HVXException.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/ArchiveException.h"
 
@@ -30,13 +34,25 @@ public:
         GetInstrumentManager()->reportError(&error);
     }
     std::wstring userName() override { return GetSecurityManager()->getUserName(); }
+    // Read as the instrument archive reads it (the ID and the instrument's type), through the state
+    // storage, which tells a missing record from a failed read.
     bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
+        std::wstring text;
         try {
-            GetInstrumentArchive()->loadSettings(id, &instrument, 15);
-            return true;
-        } catch (const ArchiveException&) {
-            return false;
+            APPCORE::GetStateStorage()->retrieveState(id, instrument.getType(), text);
+        } catch (const HVXCMN::HVXArchiveException& failure) {
+            if (APPCORE::isStateNotFound(failure))
+                return false;
+            ExceptionInfo info;
+            info.reason = failure.getUserMessage();
+            throw ArchiveException(info);
         }
+        try {
+            instrument.loadTray(ViscometerData::kRestoreAll, text);
+        } catch (const CViscoException& failure) {
+            throw ArchiveException(failure.getInfo());
+        }
+        return true;
     }
     void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
         try {

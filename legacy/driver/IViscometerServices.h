@@ -25,7 +25,8 @@ public:
     virtual void reportError(const ExceptionInfo& info) = 0;
     virtual std::wstring userName() = 0;
     // Loads the stored settings of that name into the instrument (loadTray with flags 15); false
-    // when there are none or the archive failed.
+    // when none are stored. Throws ArchiveException, with the archive's text, when they could not be
+    // read (the database busy or failing, a record that does not load): never taken for none.
     virtual bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;
     // Stores the instrument's saveTray text under that name; a failure is logged, not thrown.
     virtual void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) = 0;

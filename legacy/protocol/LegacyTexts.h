@@ -20,6 +20,9 @@ enum LegacyStringId : unsigned {
     kStrCheckStandardNever = 307,
     kStrCheckStandardSamples = 308,
     kStrCheckStandardDate = 309,
+    kStrSettingsUnread = 310, // "%s": port and address, "%s": the archive's text
+    kStrSettingsRead = 311,
+    kStrTraySettingsUnread = 312,
     kStrNotReadyPaused = 318,
     kStrParamsNotRestored = 490,
     kStrParamsRestoring = 491,

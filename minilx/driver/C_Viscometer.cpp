@@ -118,6 +118,18 @@ void C_Viscometer::LoadDeliveredSettings() {
 }
 
 int C_Viscometer::connect() {
+    // Queued before the thread starts, so that they go first and in this order, and the first status
+    // answer finds them all queued before it adds the start-up queries. Settings that could not be
+    // read go to the instrument once they have been.
+    if (!SettingsUnread())
+        SendStartUpSettings();
+    const int started = LX_41::C_Viscometer::connect();
+    if (!started)
+        ReportError(LoadMiniLXString(kStrCommunicationLoss), 1);
+    return started;
+}
+
+void C_Viscometer::SendStartUpSettings() {
     std::uint8_t a = 0, b = 0;
     {
         std::lock_guard lock(m_record);
@@ -129,17 +141,16 @@ int C_Viscometer::connect() {
             m_record.tube.fillC = m_record.tube.flushC = 0;
         }
     }
-    // Queued before the thread starts, so that they go first and in this order, and the first status
-    // answer finds them all queued before it adds the start-up queries.
     SendInstrumentOptions(false, a, b);
     SendTargetTemperature(GetConfiguredTemperature(), false);
     SendAdvancedParams(false);
     SendTestParams(false);
     SendWashParams(true);
-    const int started = LX_41::C_Viscometer::connect();
-    if (!started)
-        ReportError(LoadMiniLXString(kStrCommunicationLoss), 1);
-    return started;
+}
+
+void C_Viscometer::SettingsReadLate() {
+    SendStartUpSettings();
+    CheckRunLimit();
 }
 
 // ---- Replies (the port's input thread) ----

@@ -69,7 +69,7 @@ public:
     std::wstring saveTray() override;
     void loadTray(int what, std::wstring text) override;
     // Starts the communication thread (a thread that cannot start is reported) and queues the
-    // start-up commands CSO, CTE, CPR, CPT, CPW.
+    // start-up commands CSO, CTE, CPR, CPT, CPW (once the stored settings could be read).
     int connect() override;
     void onCommandResponse(std::wstring reply) override;
 
@@ -168,10 +168,14 @@ protected:
     // The simulated MiniLX as a lab receives it: the constants of the bulbs it simulates and a
     // calibrated temperature offset table.
     void LoadDeliveredSettings() override;
+    // The start-up commands and the run limit check, for settings read only after the start.
+    void SettingsReadLate() override;
 
 private:
     bool Gate(int minimum);
     void CheckRunLimit(bool countRun);
+    // CSO, CTE, CPR, CPT, CPW from the record (a build without a third solvent has no rinse to send).
+    void SendStartUpSettings();
     void HandleStatus(const ReplyPacket& reply);
     void HandleError(std::uint8_t code);
     void NotifyStatusClients();

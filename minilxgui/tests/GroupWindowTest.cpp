@@ -7,6 +7,7 @@
 #include "minilxgui/tests/TrayTestSupport.h"
 
 #include "appcore/instruments/UnwashedTubes.h"
+#include "appcore/tests/ArchiveTestSupport.h"
 #include "appcore/instruments/WaitingRows.h"
 #include "kincoregui/controls/DisableTabCtrl.h"
 #include "legacygui/dialogs/CGroupArchiveDlg.h"
@@ -53,6 +54,8 @@ protected:
     }
     // The window at 1100 × 640, or as large as it opens.
     void Open(int instruments, bool polymer = false, int maxInstruments = 0, bool openedSize = false) {
+        // The drivers read their stored settings from the program's database: none, new instruments.
+        archivetest::TestHome::instance().recreateDatabase();
         m_group = std::make_unique<TrayGroup>(m_clock, instruments, polymer, maxInstruments);
         m_group->Initialize();
         m_group->searchForInstruments();

@@ -3,6 +3,7 @@
 // polymer read from the module's registry key.
 
 #include "appcore/instruments/ViscometerGroupArray.h"
+#include "appcore/tests/ArchiveTestSupport.h"
 #include "framework/InterimPortManager.h"
 #include "hvxports/IPortManager.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
@@ -54,6 +55,8 @@ TEST(ModuleEntryTest, TheFinderTakesOnlyAMiniLXAtItsAddress) {
 // The module as the core calls it: one group on the simulated port with one simulated MiniLX at "1"
 // (never at "0", never a second one), which its driver brings to ready.
 TEST(ModuleEntryTest, CreateInstrumentsWithSimulateOnGivesOneReadySimulatedMiniLX) {
+    // The driver reads its stored settings from the program's database: none, a new instrument.
+    archivetest::TestHome::instance().recreateDatabase();
     namespace reg = platform::registry;
     constexpr const wchar_t* kKey = L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Instruments\\MiniLX";
     struct SimulateOff {

@@ -266,6 +266,15 @@ struct RootStore {
 // Open Batch scopes of this thread.
 thread_local int t_batchDepth = 0;
 
+// The system's reason for this thread's last kCantWrite (lastWriteFailure).
+thread_local std::error_code t_writeFailure;
+
+// kCantWrite, with the system's reason (an errno value; 0 when the store refused on its own).
+Error cantWrite(int reason) {
+    t_writeFailure = reason ? std::error_code(reason, std::system_category()) : std::error_code();
+    return kCantWrite;
+}
+
 // The damage handler and the reports that arrived before it; apart from the store's lock, since
 // the handler runs after that lock is released and may use the registry itself.
 std::mutex g_damageMutex;
@@ -565,19 +574,21 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
     if (isVolatileTarget)
         return change(r.tree, changed);
     if (m_folder.empty())
-        return kCantWrite;
+        return cantWrite(0);
     if (t_batchDepth > 0)
         return modifyInBatch(r, change);
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
+    if (ec)
+        return cantWrite(ec.value());
     FileLock lock;
-    if (ec || !lock.acquire(lockPath(r)))
-        return kCantWrite;
+    if (!lock.acquire(lockPath(r)))
+        return cantWrite(errno);
     // Under the lock the file itself is looked at, whatever the shared counter says.
     if (Error e = reload(r))
         return e;
     if (r.damagedUnkept)
-        return kCantWrite; // writing would lose what could not be read, with no copy of it
+        return cantWrite(0); // writing would lose what could not be read, with no copy of it
     RegistryNode tree = r.tree;
     if (Error e = change(tree, changed); e || !changed)
         return e;
@@ -593,13 +604,14 @@ template <class F> Error Store::modifyInBatch(RootStore& r, F&& change) {
         std::error_code ec;
         std::filesystem::create_directories(m_folder, ec);
         if (ec)
-            return kCantWrite;
+            return cantWrite(ec.value());
         m_batchOwner = std::this_thread::get_id();
     }
     for (int i = 0; i <= int(&r - m_roots); ++i) {
         if (!m_batchLocks[i].held() && !m_batchLocks[i].acquire(lockPath(m_roots[i]))) {
+            const int reason = errno;
             m_batchLocks[i].release();
-            return kCantWrite;
+            return cantWrite(reason);
         }
     }
     if (!r.pending) {
@@ -607,7 +619,7 @@ template <class F> Error Store::modifyInBatch(RootStore& r, F&& change) {
             return e;
     }
     if (r.damagedUnkept)
-        return kCantWrite;
+        return cantWrite(0);
     RegistryNode tree = r.tree;
     bool changed = false;
     if (Error e = change(tree, changed); e || !changed)
@@ -665,14 +677,19 @@ Error Store::writeFile(RootStore& r, const std::string& text) {
     std::string temp = target.string() + ".XXXXXX";
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
-        return kCantWrite;
+        return cantWrite(errno);
     struct stat st {};
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
-    const bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    int reason = ok ? 0 : errno;
     fd.reset();
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
-        return kCantWrite;
+        return cantWrite(reason);
     }
     // The rename itself must reach the disk before the next writer builds on it.
     if (UniqueFd dir(::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.get() >= 0)
@@ -1087,6 +1104,8 @@ void setDamageHandler(DamageHandler handler) {
     if (!waiting.empty())
         deliverDamage(std::move(waiting));
 }
+
+std::error_code lastWriteFailure() { return t_writeFailure; }
 
 void resetForTests() {
     store().reset();

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform::registry {
@@ -131,6 +132,11 @@ using DamageHandler = std::function<void(const Damage&)>;
 // registry's lock; never while the reading thread's Batch holds the files (then after it). Damage
 // found before a handler is set is handed to it when it is set.
 ORVANTA_EXPORT void setDamageHandler(DamageHandler handler);
+
+// The system's reason for the calling thread's last kCantWrite (a file, its lock or its folder that
+// could not be written: "No space left on device" on a full disk); empty when the store refused on
+// its own (no data folder, a damaged file kept from being overwritten).
+ORVANTA_EXPORT std::error_code lastWriteFailure();
 
 // Drops everything cached (trees, the data folder, undelivered damage), so that the next call reads
 // ORVANTA_HOME and the files again. Open handles stay valid. For tests, which point ORVANTA_HOME at a

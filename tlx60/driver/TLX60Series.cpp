@@ -231,18 +231,25 @@ std::shared_ptr<ORVANTA_CMN::IErrorLogger> TLX60Series::GetErrorLogger() const {
     return m_errorLogger;
 }
 
-void TLX60Series::LogInstrumentError(const std::wstring& message, std::uint8_t tray,
-                                     HVXCMN::HVXExceptionLevel level) const {
-    if (!m_errorLogger)
-        return;
+std::shared_ptr<ORVANTA_CMN::ErrorInfo> InstrumentErrorRecord(const std::wstring& message, std::uint8_t tray,
+                                                              HVXCMN::HVXExceptionLevel level,
+                                                              const std::wstring& instrumentType,
+                                                              const std::wstring& instrumentID) {
     const auto error = std::make_shared<ORVANTA_CMN::ErrorInfo>();
     error->timeStamp = boost::posix_time::second_clock::local_time();
     error->level = level;
     error->message = message;
     error->tray = tray;
-    error->instrumentType = instrumentType();
-    error->instrumentID = instrumentSignature().identificationText;
-    m_errorLogger->logError(error);
+    error->instrumentType = instrumentType;
+    error->instrumentID = instrumentID;
+    return error;
+}
+
+void TLX60Series::LogInstrumentError(const std::wstring& message, std::uint8_t tray,
+                                     HVXCMN::HVXExceptionLevel level) const {
+    if (m_errorLogger)
+        m_errorLogger->logError(
+            InstrumentErrorRecord(message, tray, level, instrumentType(), instrumentSignature().identificationText));
 }
 
 bool TLX60Series::Dispatch(const std::wstring& text, std::wstring& notification) {

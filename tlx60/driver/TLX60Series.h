@@ -24,11 +24,20 @@ class IPortSimulatedDevice;
 namespace ORVANTA_CMN {
 class ICommunicationsInterface;
 class IErrorLogger;
+struct ErrorInfo;
 } // namespace ORVANTA_CMN
 
 namespace TLX60 {
 
 class TLX60CommandResponseClient;
+
+// An instrument's error record for its error logger: now, the level, the message, the tray number
+// (0 none), the instrument type and the identification text of its signature.
+ORVANTA_EXPORT std::shared_ptr<ORVANTA_CMN::ErrorInfo> InstrumentErrorRecord(const std::wstring& message,
+                                                                             std::uint8_t tray,
+                                                                             HVXCMN::HVXExceptionLevel level,
+                                                                             const std::wstring& instrumentType,
+                                                                             const std::wstring& instrumentID);
 
 // The part of every TLX60-series driver that does not depend on the model: the signature, the link,
 // the status clients, sending commands and the dispatch of each reply to the model driver's parsers.

@@ -1,5 +1,6 @@
 #include "tlx60/emulator/Model.h"
 
+#include "platform/system/Format.h"
 #include "platform/system/Registry.h"
 #include "tlx60/protocol/TLX60Strings.h"
 #include "utilities/HVXException.h"
@@ -12,12 +13,20 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <system_error>
 
 namespace E_TLX62 {
 
 namespace reg = platform::registry;
 
 namespace {
+
+// The texts of a setting the settings file did not take, and the firmware's code for it.
+constexpr unsigned kLeftBathSettingNotSaved = 762;
+constexpr unsigned kRightBathSettingNotSaved = 763;
+constexpr unsigned kSettingNotSaved = 764;
+constexpr unsigned kSettingsFileNotWritable = 765;
+constexpr std::uint32_t kTemperatureParamsNotSaved = 0x800A;
 
 constexpr const wchar_t* kLeftBath = L"LeftBath";
 constexpr const wchar_t* kRightBath = L"RightBath";
@@ -265,11 +274,42 @@ template <class Access> bool Model::readAt(KeyPath path, Access&& access) {
     return true;
 }
 
-template <class Access> void Model::writeAt(KeyPath path, Access&& access) {
+template <class Access> void Model::writeAt(KeyPath path, const std::wstring& setting, Access&& access) {
     PathReset reset(*this);
     KeyCloser closer(*m_registry);
-    m_registry->openKey(reg::kLocalMachine, path, true, reg::kKeyAllAccess);
-    access();
+    try {
+        m_registry->openKey(reg::kLocalMachine, path, true, reg::kKeyAllAccess);
+        access();
+    } catch (const HVXCMN::HVXException& failure) {
+        if (errorCodeOf(failure) != reg::kCantWrite)
+            throw;
+        notSaved(path, setting);
+    }
+}
+
+// Right after the failed write, on its thread: the registry's reason is still the one of that write.
+void Model::notSaved(const KeyPath& path, const std::wstring& setting) {
+    const std::error_code cause = reg::lastWriteFailure();
+    auto bath = std::find(path.begin(), path.end(), kLeftBath);
+    const bool left = bath != path.end();
+    if (!left)
+        bath = std::find(path.begin(), path.end(), kRightBath);
+    const bool ofBath = bath != path.end();
+    const unsigned text = left ? kLeftBathSettingNotSaved : ofBath ? kRightBathSettingNotSaved : kSettingNotSaved;
+    const std::wstring why =
+        cause ? HVXCMN::StringToWString(cause.message()) : TLX60::LoadTLX60String(kSettingsFileNotWritable);
+    const std::wstring message = platform::format::formatW(std::locale(), TLX60::LoadTLX60String(text), setting, why);
+    if (m_key->settingNotSaved)
+        m_key->settingNotSaved(message);
+    HVXCMN::HVXArchiveException exception("E_TLX62::Model - the setting " + HVXCMN::WStringToString(setting) +
+                                          " could not be saved: " + (cause ? cause.message() : "refused"));
+    exception << HVXCMN::tagUserMessage(message) << HVXCMN::tagExceptionLevel(HVXCMN::HVXLevel1);
+    // A bath's own settings and its temperature calibration are what the firmware reports as its
+    // temperature parameters not saved; any other procedure ends with its generic failure, never
+    // with a code of the settings file.
+    if (ofBath && (bath + 1 == path.end() || bath[1] == kTemperatureCalibration))
+        exception << HVXCMN::tagErrorCode(kTemperatureParamsNotSaved);
+    BOOST_THROW_EXCEPTION(exception);
 }
 
 template <class T> bool Model::getAt(KeyPath path, const std::wstring& name, T& value) {
@@ -391,23 +431,23 @@ bool Model::getValue(const std::wstring& name, WashParams& value) {
 }
 
 void Model::setValue(const std::wstring& name, std::uint16_t value) {
-    writeAt(m_keyPath, [&] { m_registry->setDWORD(name, value); });
+    writeAt(m_keyPath, name, [&] { m_registry->setDWORD(name, value); });
 }
 
 void Model::setValue(const std::wstring& name, std::int32_t value) {
-    writeAt(m_keyPath, [&] { m_registry->setDWORD(name, std::uint32_t(value)); });
+    writeAt(m_keyPath, name, [&] { m_registry->setDWORD(name, std::uint32_t(value)); });
 }
 
 void Model::setValue(const std::wstring& name, std::uint8_t value) {
-    writeAt(m_keyPath, [&] { m_registry->setDWORD(name, value); });
+    writeAt(m_keyPath, name, [&] { m_registry->setDWORD(name, value); });
 }
 
 void Model::setValue(const std::wstring& name, double value) {
-    writeAt(m_keyPath, [&] { m_registry->setDouble(name, value); });
+    writeAt(m_keyPath, name, [&] { m_registry->setDouble(name, value); });
 }
 
 void Model::setValue(const std::wstring& name, const std::wstring& value) {
-    writeAt(m_keyPath, [&] { m_registry->setString(name, value); });
+    writeAt(m_keyPath, name, [&] { m_registry->setString(name, value); });
 }
 
 void Model::setValue(const std::wstring& name, const std::string& value) {
@@ -415,7 +455,7 @@ void Model::setValue(const std::wstring& name, const std::string& value) {
 }
 
 void Model::setValue(const std::wstring& name, const WashParams& value) {
-    writeAt(m_keyPath, [&] { m_registry->setByteArray(name, value.data(), std::uint32_t(value.size())); });
+    writeAt(m_keyPath, name, [&] { m_registry->setByteArray(name, value.data(), std::uint32_t(value.size())); });
 }
 
 // ---- defaults and upgrades
@@ -545,7 +585,7 @@ void Model::upgradeMultiTestTemps(std::int32_t bath) {
 void Model::ensureSensorTrainingKey() {
     const KeyPath path = instancePath() + kSensorTraining;
     if (!exists(path, valueName(ModelValueId::Default)))
-        writeAt(path, [] {});
+        writeAt(path, kSensorTraining, [] {});
 }
 
 // ---- bath temperatures
@@ -690,7 +730,7 @@ void Model::setBulbConstants(const TubeSettings& settings, std::int32_t bath) {
     getBathSettings(bath, bathSettings);
     const KeyPath path =
         instancePath() + kTubeCalibration + decimal(bathSettings.temperature) + tubeNameOf(settings);
-    writeAt(path, [&] {
+    writeAt(path, kTubeCalibration, [&] {
         for (int i = 0; i < 3; ++i) {
             m_registry->setDouble(numbered(valueName(ModelValueId::C_Bulb).c_str(), i + 1),
                                   settings.cBulb[i]);
@@ -729,7 +769,7 @@ bool Model::getTestMethod(TestMethodRecord& method, std::int32_t bath, std::uint
 }
 
 void Model::setTestMethod(std::int32_t bath, std::uint16_t n, const TestMethodRecord& method) {
-    writeAt(methodPath(bath, n), [&] {
+    writeAt(methodPath(bath, n), numbered(kTestMethod, n), [&] {
         const auto write = [&](ModelValueId id, const auto& block) {
             m_registry->setByteArray(valueName(id), block.data(), std::uint32_t(block.size()));
         };
@@ -751,7 +791,7 @@ bool Model::getMultiTestTemps(std::int32_t bath, std::uint16_t n, MultipleTestTe
 }
 
 void Model::setMultiTestTemps(std::int32_t bath, std::uint16_t n, const MultipleTestTempParams& temps) {
-    writeAt(methodPath(bath, n), [&] {
+    writeAt(methodPath(bath, n), valueName(ModelValueId::MultiTestTemps), [&] {
         m_registry->setByteArray(valueName(ModelValueId::MultiTestTemps), temps.data(),
                                  std::uint32_t(temps.size()));
     });
@@ -832,14 +872,14 @@ void Model::setUserMethodName(const std::vector<std::uint8_t>& name, std::uint16
         deleteSubKeyAt(bathPath(bath) + kUserMethodsKey, numbered(kTestMethod, n));
         return;
     }
-    writeAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n), [&] {
+    writeAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n), valueName(ModelValueId::Name), [&] {
         m_registry->setByteArray(valueName(ModelValueId::Name), name.data(), std::uint32_t(name.size()));
     });
 }
 
 void Model::setUserMethodDescription(const std::vector<std::uint8_t>& description, std::uint16_t n,
                                      std::int32_t bath) {
-    writeAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n), [&] {
+    writeAt(bathPath(bath) + kUserMethodsKey + numbered(kTestMethod, n), valueName(ModelValueId::Description), [&] {
         m_registry->setByteArray(valueName(ModelValueId::Description), description.data(),
                                  std::uint32_t(description.size()));
     });
@@ -877,7 +917,7 @@ bool Model::getMicroBoards(std::list<std::shared_ptr<BoardInfo>>& boards, std::i
 }
 
 void Model::setMicroBoardInfo(std::int32_t bath, std::uint32_t index, const BoardInfo& board) {
-    writeAt(bathPath(bath) + kMicroBoardInfoKey + decimal(index), [&] {
+    writeAt(bathPath(bath) + kMicroBoardInfoKey + decimal(index), kMicroBoardInfoKey, [&] {
         m_registry->setDWORD(valueName(ModelValueId::BoardType), board.boardType);
         m_registry->setDWORD(valueName(ModelValueId::FirmwareVersion), board.firmwareVersion);
         m_registry->setDWORD(valueName(ModelValueId::BoardSerialNumber), board.serialNumber);

@@ -163,8 +163,11 @@ private:
     template <class Access> bool readAt(KeyPath path, Access&& access);
     // A DWORD value of the current key, cut to the caller's integer type.
     template <class Integer> bool getDWORDValue(const std::wstring& name, Integer& value);
-    // Runs `access` on the key at `path`, created when missing.
-    template <class Access> void writeAt(KeyPath path, Access&& access);
+    // Runs `access` on the key at `path`, created when missing. A setting the settings file does not
+    // take is told to the key's settingNotSaved, with the system's reason, and raised with the
+    // firmware's code for it (notSaved).
+    template <class Access> void writeAt(KeyPath path, const std::wstring& setting, Access&& access);
+    [[noreturn]] void notSaved(const KeyPath& path, const std::wstring& setting);
     // Typed accesses at a path.
     template <class T> bool getAt(KeyPath path, const std::wstring& name, T& value);
     template <class T> void setAt(KeyPath path, const std::wstring& name, const T& value);

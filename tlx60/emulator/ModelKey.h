@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace E_TLX62 {
@@ -11,10 +12,13 @@ struct ModelKey {
 
     std::wstring root = kRoot;
     std::wstring instance;
+    // Told each setting that could not be saved to the settings file, in the user's words, on the
+    // thread that tried; may be empty.
+    std::function<void(const std::wstring&)> settingNotSaved;
 
     // "E_TLX62_" followed by the address character ('0'-'9', 'A'-'F').
     static ModelKey forAddress(char address) {
-        return ModelKey{kRoot, L"E_TLX62_" + std::wstring(1, wchar_t(address))};
+        return ModelKey{kRoot, L"E_TLX62_" + std::wstring(1, wchar_t(address)), {}};
     }
 };
 

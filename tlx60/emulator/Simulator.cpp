@@ -202,8 +202,23 @@ void Simulator::InitializeMicrocontrollerBoardInfo(Model& model) {
     }
 }
 
+void Simulator::setSettingNotSavedSink(SettingNotSavedSink sink) {
+    std::lock_guard lock(m_sinkMutex);
+    m_settingNotSaved = std::move(sink);
+}
+
 void Simulator::run() {
     const auto key = std::make_shared<E_TLX62::ModelKey>(E_TLX62::ModelKey::forAddress(m_address));
+    // Called with no lock of the simulator held, so that the sink may take its time.
+    key->settingNotSaved = [this](const std::wstring& text) {
+        SettingNotSavedSink sink;
+        {
+            std::lock_guard lock(m_sinkMutex);
+            sink = m_settingNotSaved;
+        }
+        if (sink)
+            sink(text);
+    };
     // Each change outside a batch rewrites the registry's file, which holds every emulator's store:
     // the start-up's few dozen changes are stored in two writes, so that the emulator answers within
     // moments. The batches hold nothing but this thread's own model.

@@ -77,6 +77,12 @@ public:
     void setRecipient(HVXCMN::ISimulatorDataRecipient* recipient) override;
     // Queues the host's bytes; when more than 65,535 wait, the oldest are dropped.
     void write(const std::string& bytes) override;
+    // Told each setting the emulator could not save to its settings file (the registry's), in the
+    // user's words with the system's reason, on the emulator's thread; null stops it. A host's error
+    // monitor hears of it here: the line to the host carries only the firmware's error code. Any
+    // thread.
+    using SettingNotSavedSink = std::function<void(const std::wstring& text)>;
+    void setSettingNotSavedSink(SettingNotSavedSink sink);
 
 private:
     bool GetNextSerial(std::uint8_t& byte);
@@ -103,6 +109,8 @@ private:
         std::atomic<HVXCMN::ISimulatorDataRecipient*> m_target{nullptr};
     };
     RecipientGate m_gate;
+    std::mutex m_sinkMutex;
+    SettingNotSavedSink m_settingNotSaved; // under m_sinkMutex
 
     std::mutex m_mutex; // guards the input
     E_TLX62::InputRing m_input;

@@ -21,7 +21,10 @@
 #include "platform/database/Statement.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Resources.h"
+#include "tlx60/actions/TemperatureConfigurationAction.h"
 #include "tlx60/emulator/DeliveredState.h"
+#include "framework/IConfigParameter.h"
+#include "platform/system/tests/SmallDisk.h"
 #include "utilities/StringUtilities.h"
 
 #include <arpa/inet.h>
@@ -29,7 +32,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -256,6 +263,40 @@ TEST_F(VirtualTimeModuleTest, ADeliveredInstrumentRunsAtOnceAndGivesAPlausibleVi
         EXPECT_LT(seconds, 300.0);
     }
     EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(m_pump->failure());
+}
+
+// The data folder's registry, which holds the simulated instrument's settings, on a disk that fills
+// up: the bath setting that could not be saved is named on the error monitor with the system's reason.
+TEST_F(VirtualTimeModuleTest, ASettingTheSimulatedInstrumentCannotSaveIsOnTheErrorMonitorWithItsCause) {
+    ASSERT_TRUE(m_create) << "the module or its export is missing";
+    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "no small file system can be mounted here (" << why << ")";
+    const std::filesystem::path registry = std::filesystem::path(std::getenv("ORVANTA_HOME")) / "registry";
+    const std::filesystem::path kept = archivetest::TestHome::instance().folder() / "registry-kept";
+    const auto copying = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::copy(registry, kept, copying);
+    ASSERT_EQ(platform::test::SmallDisk::mount(registry, 4 << 20), "");
+    std::filesystem::copy(kept, registry, copying);
+    platform::registry::resetForTests();
+
+    archivetest::ReportedErrors reported;
+    const ReadyTray ready = createDeliveredInstrumentsTray();
+    ASSERT_TRUE(ready.tray) << "no instrument, or Run stays unavailable";
+    platform::test::SmallDisk::fill(registry);
+    const auto action = TLX60::TemperatureConfigurationAction::create(ready.instrument->kinematicInstrument(), 1);
+    std::dynamic_pointer_cast<ORVANTA_CMN::IConfigurable>(action)
+        ->getConfigParameter(L"Target Temperature", 0)
+        ->setValue(L"41.00", false);
+    action->run(nullptr, L"0");
+    platform::test::SmallDisk::giveBack(registry);
+
+    const std::string cause = std::strerror(ENOSPC);
+    const std::vector<std::wstring> reasons = reported.reasons();
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::wstring& reason) {
+        return reason.find(L"\"BathSettled\"") != std::wstring::npos &&
+               reason.find(std::wstring(cause.begin(), cause.end())) != std::wstring::npos;
+    })) << ::testing::PrintToString(reasons);
     EXPECT_FALSE(m_pump->failure());
 }
 

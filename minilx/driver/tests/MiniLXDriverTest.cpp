@@ -8,6 +8,7 @@
 #include "minilx/driver/C_Viscometer.h"
 #include "minilx/protocol/MiniLXTexts.h"
 #include "utilities/ManualClock.h"
+#include "viscocommon/ArchiveException.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,59 @@ TEST(MiniLXRunLimitTest, AStoredCountAtTheLimitAsksForTheWasteContainerAtStart) 
         }
         driver.reset();
         ORVANTA_CMN::GetPortManager().closePort(setup.portName);
+    }
+}
+
+// Stored settings that cannot be read hold the start-up commands back, so that nothing of the
+// driver's defaults reaches the instrument, and are not stored over at the end; read later, they go
+// out then.
+TEST(MiniLXUnreadSettingsTest, TheStartUpCommandsWaitForStoredSettingsThatCouldNotBeRead) {
+    struct Unreadable : RecordingServices {
+        std::atomic<bool> readable{false};
+        bool restoreSettings(const std::wstring&, ViscometerInstrument& instrument) override {
+            if (!readable) {
+                ExceptionInfo info;
+                info.reason = L"Unable to load MiniLXsMLXU:1.";
+                throw ArchiveException(info);
+            }
+            auto& driver = dynamic_cast<C_Viscometer&>(instrument);
+            std::lock_guard lock(driver.Data());
+            std::lock_guard tubeLock(driver.Data().tube);
+            driver.Data().tube.targetTemperature = 40.0;
+            return true;
+        }
+    };
+    const std::vector<std::string> startUp{"CSO", "CTE", "CPR", "CPT", "CPW"};
+    for (const bool readLater : {false, true}) {
+        SCOPED_TRACE(readLater ? "read later" : "never read");
+        auto clock = std::make_shared<HVXCMN::ManualClock>();
+        LX_41::test::VirtualPorts ports{clock};
+        auto peer = std::make_shared<MiniLXPeer>();
+        auto services = std::make_shared<Unreadable>();
+        const std::wstring port = readLater ? L"sMLXU2" : L"sMLXU1";
+        auto driver = C_Viscometer::Create(PeerSetup(port, peer, services, clock));
+        const auto sent = [&](const std::string& code) {
+            for (const std::string& line : peer->lines())
+                if (line.compare(2, 3, code) == 0)
+                    return line;
+            return std::string();
+        };
+        LX_41::test::RunVirtualTime(*clock, 2s);
+        EXPECT_TRUE(driver->SettingsUnread());
+        for (const std::string& code : startUp)
+            EXPECT_EQ(sent(code), "") << code;
+        EXPECT_EQ(services->reports().size(), 1u);
+        if (readLater) {
+            services->readable = true;
+            EXPECT_TRUE(LX_41::test::RunVirtualTime(*clock, 4 * C_Viscometer::kSettingsRetry,
+                                                    [&] { return !sent("CPW").empty(); }));
+            for (const std::string& code : startUp)
+                EXPECT_NE(sent(code), "") << code;
+            EXPECT_EQ(sent("CTE").substr(0, 11), "/1CTE000FA0"); // 40.00 degrees, as stored
+        }
+        driver.reset();
+        ORVANTA_CMN::GetPortManager().closePort(port);
+        EXPECT_EQ(services->stored().size(), readLater ? 1u : 0u);
     }
 }
 

@@ -4,11 +4,17 @@
 #include "tlx60/emulator/ThermalSoakSM.h"
 
 #include "tlx60/emulator/Model.h"
+#include "tlx60/protocol/TLX60Strings.h"
+
+#include "platform/system/Format.h"
+#include "platform/system/tests/SmallDisk.h"
 
 #include "EmulatorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <list>
 
 namespace {
@@ -244,6 +250,37 @@ TEST_F(TemperatureProceduresTest, SoakCountsDownTheSoakTimeOfTheLastDrainLevel) 
     }
     EXPECT_EQ(countdowns, countdownFrom(7));
     EXPECT_FALSE(m_instrument->getActivityFlags(0).soaking);
+}
+
+// On a full disk the bath's settings cannot be saved (moving away from its target, the bath is no
+// longer settled): the host is told the setting and the cause as the system words it, and the
+// procedure ends with the firmware's code for temperature parameters not saved, never with a code of
+// the settings file.
+TEST_F(TemperatureProceduresTest, ABathSettingTheFullDiskDoesNotTakeIsToldWithItsCause) {
+    if (const std::string why = platform::test::SmallDisk::enterPrivateMounts(); !why.empty())
+        GTEST_SKIP() << "no small file system can be mounted here (" << why << ")";
+    const std::filesystem::path disk = emulator_test::g_home / "small-disk";
+    std::filesystem::create_directories(disk);
+    ASSERT_EQ(platform::test::SmallDisk::mount(disk, 1 << 20), "");
+    ::setenv("ORVANTA_HOME", (disk / "home").c_str(), 1);
+    platform::registry::resetForTests();
+    std::vector<std::wstring> told;
+    m_key->settingNotSaved = [&](const std::wstring& text) { told.push_back(text); };
+    m_instrument = std::make_unique<SimulatedInstrument>(m_key, m_clock);
+    m_clock->settle();
+    ASSERT_EQ(run<ChangeTemperatureSM>(0, settingsBytes(20000)), 50s);
+    ASSERT_TRUE(told.empty());
+
+    platform::test::SmallDisk::fill(disk);
+    m_queue.clear();
+    run<ChangeTemperatureSM>(0, settingsBytes(40000));
+    platform::test::SmallDisk::giveBack(disk);
+    EXPECT_EQ(m_queue, (E_TLX60::ErrorQueue{{0x800A, 1}}));
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    const std::string cause = std::strerror(ENOSPC);
+    EXPECT_EQ(told[0], platform::format::formatW(std::locale(), TLX60::LoadTLX60String(762),
+                                                 Model::valueName(ModelValueId::BathSettled),
+                                                 std::wstring(cause.begin(), cause.end())));
 }
 
 } // namespace
