@@ -158,6 +158,11 @@ void C_Viscometer::LoadDeliveredSettings() {
     }
 }
 
+bool C_Viscometer::StoreSettingsChecked() {
+    // The settings in memory are then edits of the defaults, not of the record they would replace.
+    return !m_settingsUnread && m_services->storeSettingsChecked(SettingsId(), *this);
+}
+
 void C_Viscometer::StoreAndDisconnect() {
     StopSettingsRetry();
     // Settings that could not be read are not replaced by the defaults kept meanwhile.

@@ -105,6 +105,10 @@ public:
     // True while the stored settings could not be read: the driver holds defaults it neither runs
     // trays with, sends to the instrument nor stores; they are read again every kSettingsRetry.
     bool SettingsUnread() const { return m_settingsUnread; }
+    // Stores the settings as the instrument's record, as the configuration views do on OK; false,
+    // storing nothing, while the stored settings could not be read, or when the archive failed (it
+    // reports its own failure).
+    bool StoreSettingsChecked();
 
     // ---- ViscometerInstrument: identity and connection ----
     std::wstring getType() override;

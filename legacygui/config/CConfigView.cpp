@@ -163,7 +163,7 @@ void CConfigView::SendHoldingClock(const std::function<void()>& sends) {
 }
 
 void StoreInstrumentSettings(C_Viscometer& driver) {
-    if (!driver.Services().storeSettingsChecked(driver.SettingsId(), driver))
+    if (!driver.StoreSettingsChecked())
         ReportToMonitor(driver, ModuleString(CConfigView::kStrStoreFailed));
 }
 

@@ -34,8 +34,7 @@ ExceptionInfo MiniLXErrorRecord(C_Viscometer& instrument, const std::wstring& re
 }
 
 bool StoreMiniLXSettings(C_Viscometer& instrument, bool report) {
-    const std::wstring id = static_cast<LX_41::C_Viscometer&>(instrument).SettingsId();
-    if (instrument.Services().storeSettingsChecked(id, instrument))
+    if (static_cast<LX_41::C_Viscometer&>(instrument).StoreSettingsChecked())
         return true;
     if (report)
         instrument.Services().reportError(MiniLXErrorRecord(instrument, ModuleString(CConfigView::kStrStoreFailed)));

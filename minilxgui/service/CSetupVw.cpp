@@ -172,8 +172,7 @@ void CSetupVw::ShowSettings() {
             Viscometer().Data().traySize = wanted;
         }
         // The archive reports its own failure; the view goes on with the driver's new count.
-        LX_41::C_Viscometer& driver = Viscometer();
-        driver.Services().storeSettings(driver.SettingsId(), driver);
+        Viscometer().StoreSettingsChecked();
     }
 }
 

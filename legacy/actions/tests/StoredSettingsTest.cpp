@@ -248,8 +248,9 @@ protected:
     std::optional<archivetest::ReportedErrors> m_reported;
 };
 
-// Started while the file cannot be read, the instrument says so, runs no tray, and its end leaves the
-// stored calibration as it was, though the file could be written by then.
+// Started while the file cannot be read, the instrument says so, runs no tray, and neither a view's
+// OK nor its end leaves the stored calibration other than it was, though the file could be written by
+// then.
 TEST_F(StoredSettingsTest, AnUnreadableRecordIsSaidAndNotSavedOver) {
     for (const Failure& failure : kFailures) {
         SCOPED_TRACE(failure.name);
@@ -268,7 +269,9 @@ TEST_F(StoredSettingsTest, AnUnreadableRecordIsSaidAndNotSavedOver) {
             EXPECT_EQ(refusal.getInfo().reason,
                       platform::format::formatW(std::locale::classic(), LoadLegacyString(kStrTraySettingsUnread), 1));
         }
-        // No time has passed: the driver has not read again.
+        // No time has passed: the driver has not read again. A configuration view's OK, which stores
+        // through the driver, stores nothing either.
+        EXPECT_FALSE(m_driver->StoreSettingsChecked());
         Exit();
         EXPECT_EQ(Record(), m_record);
     }
