@@ -314,9 +314,10 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         else
             ASSERT_TRUE(run.signal(c.ending == Ending::Sigterm ? SIGTERM : SIGHUP));
         // The mark is set before the abort reaches the instrument: the wash has not gone on meanwhile.
-        if (c.cut == Cut::Wash)
+        if (c.cut == Cut::Wash) {
             EXPECT_TRUE(waitForMark(std::chrono::steady_clock::now() + kDeadline / 2))
                 << "the tube whose wash was cut off is not marked";
+        }
         clockCommand(clock, "run"); // no answer once the program has ended
         const auto end = run.wait(std::max(left(), kDeadline / 4));
         if (c.ending == Ending::LostDisplay)

@@ -281,8 +281,9 @@ TEST_F(ErrLogViewTest, AMissingValueReadsAlikeInTheWindowAndThePrintout) {
         QString page;
         ASSERT_TRUE(frameworktest::printedText(*table, pdf, page));
         EXPECT_TRUE(page.contains(mark)) << page.toStdString();
-        if (mark != QStringLiteral("N/A"))
+        if (mark != QStringLiteral("N/A")) {
             EXPECT_FALSE(page.contains("N/A")) << page.toStdString();
+        }
         log.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

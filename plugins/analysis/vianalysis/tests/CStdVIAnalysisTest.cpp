@@ -270,8 +270,9 @@ TEST_F(CStdVIAnalysisTest, TheWindowSaysHowManyPairsAreLeftOutAndWhy) {
             return !m_analysis.workerRunning() && m_analysis.statusText() == status;
         })) << m_analysis.statusText();
         EXPECT_EQ(reasons().size(), 3u);
-        if (pass == 0)
+        if (pass == 0) {
             EXPECT_EQ(table->GetListCtrl().GetItemCount(), 2);
+        }
     }
     frame->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
