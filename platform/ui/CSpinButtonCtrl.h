@@ -1,11 +1,16 @@
 #pragma once
 
 // An up-down control: a position within a range, changed by its arrows (the parent may refuse a step
-// with a non-zero answer to UDN_DELTAPOS); UDS_SETBUDDYINT writes the position into the buddy window.
+// with a non-zero answer to UDN_DELTAPOS); UDS_SETBUDDYINT writes the position into the buddy window
+// and reads a number typed there as the position. Range, position and buddy belong to the window, so
+// a class that subclasses a dialog's control finds the buddy the template gave it; without a window
+// there is nothing to set and the position reads 0.
 
 #include "platform/ui/CWnd.h"
 
 namespace platform::ui {
+
+class SpinWidget;
 
 class ORVANTA_EXPORT CSpinButtonCtrl : public CWnd {
 public:
@@ -17,7 +22,7 @@ public:
     int SetPos(int position); // the previous position
     int GetPos() const;
     CWnd* SetBuddy(CWnd* buddy);
-    CWnd* GetBuddy() const { return m_buddy; }
+    CWnd* GetBuddy() const;
     // One step up (delta 1) or down (-1), as a click on an arrow.
     void Step(int delta);
 
@@ -25,10 +30,7 @@ protected:
     void OnAttach() override;
 
 private:
-    int m_lower = 0;
-    int m_upper = 100;
-    int m_position = 0;
-    CWnd* m_buddy = nullptr;
+    SpinWidget* spinWidget() const;
 };
 
 } // namespace platform::ui

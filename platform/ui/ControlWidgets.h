@@ -5,6 +5,7 @@
 #include "platform/ui/UiDefs.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -75,14 +76,25 @@ private:
     std::vector<int> m_ticks;
 };
 
-// The two arrows of an up-down control; each click steps its CSpinButtonCtrl.
+// The two arrows of an up-down control; each click steps its CSpinButtonCtrl. The range, position
+// and buddy are the window's, as a Windows control keeps them: every CSpinButtonCtrl attached to it
+// (the dialog's own and one that subclasses it) reads and writes the same.
 class SpinWidget : public QWidget {
 public:
+    struct State {
+        int lower = 0;
+        int upper = 100;
+        int position = 0;
+        QPointer<QWidget> buddy;
+    };
+
     SpinWidget(bool horizontal, QWidget* parent);
     void setStepHandler(std::function<void(int)> handler) { m_step = std::move(handler); }
+    State& state() { return m_state; }
 
 private:
     std::function<void(int)> m_step;
+    State m_state;
 };
 
 } // namespace platform::ui

@@ -4,6 +4,7 @@
 #include "platform/ui/CComboBox.h"
 #include "platform/ui/CEdit.h"
 #include "platform/ui/CListBox.h"
+#include "platform/ui/CSpinButtonCtrl.h"
 #include "platform/ui/CStatic.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ModalHook.h"
@@ -13,8 +14,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,61 @@ TEST(CDialogTest, SubclassedEditFiltersTypedCharacters) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.saved, L"A1b");
     EXPECT_EQ(edit.widget(), nullptr);
+}
+
+// Dialog 103 as the suite's pages hold an up-down control: a class of their own subclasses the
+// template's control and reads its position on OK.
+class PrecisionDialog : public CDialog {
+public:
+    PrecisionDialog() : CDialog(103) {}
+
+    bool OnInitDialog() override {
+        CDialog::OnInitDialog();
+        spin.SubclassDlgItem(1017, this);
+        spin.SetRange(0, 6);
+        spin.SetPos(3);
+        return true;
+    }
+
+    void OnOK() override {
+        taken = spin.GetPos();
+        CDialog::OnOK();
+    }
+
+    CSpinButtonCtrl spin;
+    int taken = -1;
+};
+
+// What the user typed into the field, or typed and then stepped with an arrow, is the position the
+// dialog's own class reads on OK; the arrows show each step in the field.
+TEST(CDialogTest, ASubclassedUpDownControlTakesTheNumberTypedIntoItsField) {
+    const struct {
+        const char* typed; // nullptr: nothing typed
+        int upClicks;
+        int taken;
+        const char* shown;
+    } cases[] = {{"4", 0, 4, "4"}, {"9", 0, 6, "9"}, {"4", 1, 5, "5"}, {nullptr, 1, 4, "4"}, {nullptr, 0, 3, "3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed ? c.typed : "-") + " +" + std::to_string(c.upClicks));
+        PrecisionDialog dialog;
+        ScopedModalHook hook([&](ModalRequest&) {
+            auto* field = qobject_cast<QLineEdit*>(dialog.GetDlgItem(1016)->widget());
+            EXPECT_EQ(field->text(), QStringLiteral("3"));
+            if (c.typed) {
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, c.typed);
+            }
+            const QList<QToolButton*> arrows = dialog.spin.widget()->findChildren<QToolButton*>();
+            EXPECT_EQ(arrows.size(), 2);
+            for (int i = 0; i < c.upClicks && !arrows.isEmpty(); ++i)
+                QTest::mouseClick(arrows[0], Qt::LeftButton);
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+            return IDOK;
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.taken, c.taken);
+    }
 }
 
 TEST(CDialogTest, F1InADialogAsksTheMainWindow) {

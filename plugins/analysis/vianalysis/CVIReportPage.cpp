@@ -113,15 +113,16 @@ void CReportPage::switchTo(bool fahrenheit) {
     m_fahrenheit = fahrenheit;
 }
 
-int CReportPage::spinValue(int editId) const {
-    return int(ReadSettingsInteger(GetDlgItemText(editId)));
+int CReportPage::spinValue(int spinId) const {
+    // The position reads the number typed into the field, held to the spin's range.
+    return GetDlgItemAs<ui::CSpinButtonCtrl>(spinId)->GetPos();
 }
 
 bool CReportPage::OnApply() {
-    m_settings.ViDecimals = spinValue(1020) & 1;
-    m_settings.KvPrecision = spinValue(1012) & 7;
-    m_settings.TempPrecision = spinValue(1016) & 7;
-    m_settings.SusPrecision = spinValue(1022) & 7;
+    m_settings.ViDecimals = spinValue(1021) & 1;
+    m_settings.KvPrecision = spinValue(1013) & 7;
+    m_settings.TempPrecision = spinValue(1017) & 7;
+    m_settings.SusPrecision = spinValue(1023) & 7;
     m_settings.KvSignificant = IsDlgButtonChecked(1015) != 0;
     m_settings.KvUnitsCst = IsDlgButtonChecked(1010) != 0;
     m_settings.ShowTemp = IsDlgButtonChecked(1001) != 0;

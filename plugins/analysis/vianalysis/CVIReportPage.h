@@ -39,7 +39,7 @@ private:
     void onKvTemperatures();
     void onUnitClicked();
     void switchTo(bool fahrenheit);
-    int spinValue(int editId) const;
+    int spinValue(int spinId) const;
 
     CVIConfig& m_settings;
     TemperatureEdit m_extra;

@@ -337,6 +337,36 @@ TEST_F(ConfigurationSheetTest, TheSmallDialogsGiveTheirTokens) {
     EXPECT_EQ(format.precision, 0);
 }
 
+// The width, precision and iterations typed into their fields (all of each selected, then the
+// digits) are the field's on Insert, held to the dialog's ranges, as the arrows' steps are.
+TEST_F(ConfigurationSheetTest, TheFormatDialogTakesTheNumbersTypedIntoItsFields) {
+    const struct {
+        const char* width;
+        const char* precision;
+        const char* iterations;
+        int expectedWidth, expectedPrecision, expectedIterations;
+    } cases[] = {{"12", "5", "3", 12, 5, 3}, {"99", "9", "25", 20, 6, 20}, {"0", "0", "1", 0, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            for (const auto& [id, typed] : {std::pair{1011, c.width}, {1029, c.precision}, {1033, c.iterations}}) {
+                QWidget* field = request.window->GetDlgItem(id)->widget();
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, typed);
+            }
+            return int(ui::IDOK);
+        });
+        COutputDataFormatDlg format(L"Avg KV", 0, 20, 0, 6, true, true);
+        format.precision = 4;
+        ASSERT_EQ(format.DoModal(), ui::IDOK);
+        EXPECT_EQ(format.width, c.expectedWidth);
+        EXPECT_EQ(format.precision, c.expectedPrecision);
+        EXPECT_EQ(format.iterations, c.expectedIterations);
+        EXPECT_TRUE(format.significantFigures);
+    }
+}
+
 // The format dialog's caption names the field: however long, in every language, the title shows whole
 // beside the title bar's buttons.
 TEST(OutputFormatDialogTest, TheCaptionShowsWhole) {

@@ -6,6 +6,9 @@
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -94,6 +97,37 @@ TEST(IntrinsicSettingsSheetTest, MarkHouwinkConstantsMustBeAboveZeroWhenMolecula
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.message), std::wstring::npos) << messages[0];
         EXPECT_EQ(settings.ToString(), before);
+    }
+}
+
+// The precision typed into its field (all of it selected, then the digit) is the report's, as a
+// step of its arrows is.
+TEST(IntrinsicSettingsSheetTest, ThePrecisionTypedIntoItsFieldIsTheReportsOnOK) {
+    const struct {
+        const char* typed;
+        int precision;
+    } cases[] = {{"4", 4}, {"0", 0}, {"6", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CIntrinsicRunConfig settings = stored();
+        ASSERT_EQ(settings.DataPrecision, 3);
+        ASSERT_FALSE(settings.SignificantFigures);
+        ui::ScopedModalHook hook([&](ui::ModalRequest& request) {
+            CIntrinsicSettingsSheet& sheet = sheetOf(request);
+            sheet.SetActivePage(2);
+            Page& page = sheet.reportPage();
+            auto* field = qobject_cast<QLineEdit*>(page.GetDlgItem(Page::kPrecisionId)->widget());
+            EXPECT_EQ(field->text(), QStringLiteral("3"));
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, c.typed);
+            QTest::mouseClick(page.GetDlgItem(Page::kSignificantId)->widget(), Qt::LeftButton);
+            return int(ui::IDOK);
+        });
+        CIntrinsicSettingsSheet sheet(settings, nullptr, noValues);
+        ASSERT_EQ(sheet.DoModal(), ui::IDOK);
+        EXPECT_EQ(settings.DataPrecision, c.precision);
+        EXPECT_TRUE(settings.SignificantFigures);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,5 +106,36 @@ TEST_F(CVIReportPageTest, OkStoresTheExtraTemperatureInCelsius) {
             return int(ui::IDOK);
         });
         EXPECT_NEAR(m_settings.ExtraKvTemp, c.stored, 1e-9) << c.entry;
+    }
+}
+
+// A precision typed into its field (all of it selected, then the digits) is stored on OK, held to
+// the range its arrows step through.
+TEST_F(CVIReportPageTest, OkStoresThePrecisionsTypedIntoTheirFields) {
+    const struct {
+        const char* vi;
+        const char* kv;
+        const char* temperature;
+        const char* sus;
+        int viDecimals, kvPrecision, temperaturePrecision, susPrecision;
+    } cases[] = {{"1", "5", "2", "0", 1, 5, 2, 0}, {"5", "9", "7", "6", 1, 6, 6, 6}, {"0", "0", "6", "3", 0, 0, 6, 3}};
+    // The temperature and SUS fields take keys while their columns are shown.
+    m_settings.ShowTemp = true;
+    m_settings.ShowSus = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kv);
+        run([&](VIANALYSIS::CReportPage& page) {
+            for (const auto& [id, typed] : {std::pair{1020, c.vi}, {1012, c.kv}, {1016, c.temperature}, {1022, c.sus}}) {
+                QWidget* field = page.GetDlgItem(id)->widget();
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, typed);
+            }
+            return int(ui::IDOK);
+        });
+        EXPECT_EQ(m_settings.ViDecimals, c.viDecimals);
+        EXPECT_EQ(m_settings.KvPrecision, c.kvPrecision);
+        EXPECT_EQ(m_settings.TempPrecision, c.temperaturePrecision);
+        EXPECT_EQ(m_settings.SusPrecision, c.susPrecision);
     }
 }
