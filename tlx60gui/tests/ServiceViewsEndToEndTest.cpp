@@ -443,6 +443,8 @@ TEST_F(DeliveredInstrumentServiceTest, EscapeLeavesTheInstrumentAsItWasAlsoAfter
     m_instrument = instrumentOfTray(*m_groups->GetAt(0), 0);
     ASSERT_TRUE(m_instrument);
     m_tray = TLX60::TestActionTray::create(kinematic(), 0);
+    // The restarted driver has a status only once its first poll is answered.
+    ASSERT_TRUE(pumpWithin(5s, [&] { return kinematic().currentStatus() != nullptr; })) << "no status after the restart";
     EXPECT_NEAR(kinematic().currentStatus()->currentTemperature(0), before.target, 0.05) << "the bath went cold";
     ASSERT_TRUE(readyToRun(10s)) << "the bath or the sensors were lost over the restart";
     EXPECT_EQ(bathState(), before);
