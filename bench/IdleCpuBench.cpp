@@ -8,7 +8,7 @@
 // are read at two moments. The machine may be busy: CPU seconds, not wall time, are what counts. Goal: at most
 // 0.25 % of one core. Run it on an X display (under xvfb-run on a machine without one):
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/idle_cpu_bench [settle seconds] [measured seconds]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/idle_cpu_bench [settle seconds] [measured seconds]
 
 #include "BenchSize.h"
 #include "ProgramProcess.h"

@@ -18,8 +18,8 @@
 // the bench keeps N busy loops running beside them on the processors it may use, so that both start
 // on cores that are busy:
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench [rounds]
-//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench 9 --load 4
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/start_paint_bench [rounds]
+//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/start_paint_bench 9 --load 4
 
 #include <QApplication>
 #include <QScreen>

@@ -9,7 +9,7 @@
 // (what the sheets do). Run it beside busy loops to see a loaded machine (goal: a click waits at
 // most 0.5 s after a store under that load, as at other times).
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/store_notice_bench [results]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/store_notice_bench [results]
 
 #include "appcore/dialogs/PauseTrayPicker.h"
 #include "platform/ui/CFrameWnd.h"
