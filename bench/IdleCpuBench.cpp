@@ -173,9 +173,9 @@ int main(int argc, char** argv) {
         });
         const double percent = 100.0 * seconds / wall;
         std::printf("idle program for %.1f s (after %.1f s at rest): %.3f s CPU = %.3f %% of one core, %.1f "
-                    "wake-ups a second in %zu threads (goal: at most %.2f %%): %s\n",
+                    "wake-ups a second in %zu threads (goal: at most %.2f %%)%s\n",
                     wall, settle, seconds, percent, double(wakeUps) / wall, rows.size(), kGoalPercent,
-                    percent <= kGoalPercent ? "met" : "NOT met");
+                    benchsize::verdict(percent <= kGoalPercent));
         std::printf("  thread    CPU s   wake-ups/s\n");
         for (const Row& row : rows)
             if (row.seconds > 0 || row.wakeUps > 0)
@@ -183,5 +183,5 @@ int main(int argc, char** argv) {
     }
     benchprogram::end(pid);
     std::filesystem::remove_all(home);
-    return status;
+    return benchsize::endStatus(status);
 }
