@@ -30,6 +30,8 @@
 #include "BenchSize.h"
 #include "CoreDatabaseFolder.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -269,6 +271,8 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
     status = waited > 0 && storedRows(disk / "samples.mdb") == next ? status : 1;
     status = answer == SampleArchive::kStored ? status : 1;
     GetArchiveManager()->stopDatabaseThread();
+    // A mount point cannot be removed: the bench's folder goes whole only without it.
+    ::umount2(disk.c_str(), MNT_DETACH);
     return status;
 }
 
