@@ -654,8 +654,9 @@ int main(int argc, char** argv) {
             std::size_t fresh = 0;
             const double followMs =
                 medianMs(kQueryRuns, [&] { fresh = follow.readPass(*GetSampleArchive(), selection).size(); });
-            std::printf("%-36s suite %9.3f ms (%zu new)\n",
-                        ("VI follow pass at " + std::to_string(rows) + " rows").c_str(), followMs, fresh);
+            std::printf("%-36s suite %9.3f ms (%zu new; wanted: at most 1 ms)%s\n",
+                        ("VI follow pass at " + std::to_string(rows) + " rows").c_str(), followMs, fresh,
+                        benchsize::verdict(followMs <= 1.0));
             // A pass after one pair made since the last, matched at an earlier clock time: rows
             // 2 and 3 of a ten are never paired by the bulk.
             std::vector<double> newPairTimes;
@@ -668,9 +669,9 @@ int main(int argc, char** argv) {
                 newPairTimes.push_back(millisecondsSince(start));
                 follow.passDone();
             }
-            std::printf("%-36s suite %9.3f ms (%zu of %d new)\n",
+            std::printf("%-36s suite %9.3f ms (%zu of %d new; wanted: at most 5 ms)%s\n",
                         ("VI follow pass, one new pair, at " + std::to_string(rows)).c_str(), median(newPairTimes),
-                        made, kQueryRuns);
+                        made, kQueryRuns, benchsize::verdict(median(newPairTimes) <= 5.0));
         }
 
         // At the largest size, a moving window of the last day whose first read is not handed on yet
@@ -825,5 +826,5 @@ int main(int argc, char** argv) {
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return 0;
+    return benchsize::endStatus(0);
 }

@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
         home = folder;
         ::setenv("ORVANTA_HOME", folder.c_str(), 1);
     }
-    int status = 0;
     {
         const std::shared_ptr<E_TLX62::IClock> clock = E_TLX62::SteadyClock::instance();
         E_TLX62::SimulatedInstrument instrument(
@@ -78,9 +77,8 @@ int main(int argc, char** argv) {
         const double cpu = cpuSeconds() - cpuBefore;
         const double percent = 100.0 * cpu / wall;
         std::printf("idle emulator for %.1f s: %.4f s CPU = %.3f %% of one core, %ld loop cycles (target < 1 "
-                    "%%): %s\n",
-                    wall, cpu, percent, cycles.load() - cyclesBefore, percent < 1.0 ? "met" : "NOT met");
-        status = percent < 1.0 ? 0 : 1;
+                    "%%)%s\n",
+                    wall, cpu, percent, cycles.load() - cyclesBefore, benchsize::verdict(percent < 1.0));
 
         instrument.setChangeListener({});
         sleeper->stop();
@@ -90,5 +88,5 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::remove_all(home, error);
     }
-    return status;
+    return benchsize::endStatus(0);
 }

@@ -47,6 +47,9 @@ using std::chrono::milliseconds;
 const int kPeers = benchsize::pick(3000, 32);
 constexpr int kPeerThreads = 16;
 constexpr int kChurnThreads = 4;
+// The goals.
+constexpr double kIdleGoalPercent = 0.5;
+constexpr double kMemoryGoalMegabytes = 5;
 const milliseconds kIdleTime = benchsize::pick<milliseconds>(std::chrono::seconds(5), milliseconds(200));
 const milliseconds kRoundTripTime = benchsize::pick<milliseconds>(std::chrono::seconds(5), milliseconds(300));
 const milliseconds kSettleTime = benchsize::pick<milliseconds>(std::chrono::seconds(2), milliseconds(100));
@@ -186,7 +189,9 @@ int run(std::chrono::milliseconds answerDelay) {
         throw std::runtime_error("the server does not listen");
     pause(kSettleTime);
 
-    std::printf("idle, no connection: %.3f%% of one core\n", idlePercent());
+    const double idle = idlePercent();
+    std::printf("idle, no connection: %.3f%% of one core (wanted: under 0.5%%)%s\n", idle,
+                benchsize::verdict(idle < kIdleGoalPercent));
 
     const double startMemory = residentMegabytes();
     std::atomic<int> failed{0};
@@ -203,10 +208,14 @@ int run(std::chrono::milliseconds answerDelay) {
     }
     pause(kSettleTime);
     const double endMemory = residentMegabytes();
-    std::printf("memory after %d connect-and-close peers (%d unanswered): %.1f MB -> %.1f MB, %+.1f MB\n",
-                kPeers, failed.load(), startMemory, endMemory, endMemory - startMemory);
+    std::printf("memory after %d connect-and-close peers (%d unanswered): %.1f MB -> %.1f MB, %+.1f MB "
+                "(wanted: within 5 MB)%s\n",
+                kPeers, failed.load(), startMemory, endMemory, endMemory - startMemory,
+                benchsize::verdict(endMemory - startMemory <= kMemoryGoalMegabytes));
 
-    std::printf("idle, %d ended connections behind it: %.3f%% of one core\n", kPeers, idlePercent());
+    const double idleAfter = idlePercent();
+    std::printf("idle, %d ended connections behind it: %.3f%% of one core (wanted: under 0.5%%)%s\n", kPeers,
+                idleAfter, benchsize::verdict(idleAfter < kIdleGoalPercent));
 
     Instrument instrument(port, answerDelay);
     if (!server.waitForClient(1, true, std::chrono::seconds(30)))
@@ -245,8 +254,9 @@ int run(std::chrono::milliseconds answerDelay) {
         thread.join();
     churn.clear();
     std::printf("round trips of one instrument answering after %lld ms: %.1f/s quiet, %.1f/s during churn "
-                "(%ld peers), %.0f%%\n",
-                static_cast<long long>(answerDelay.count()), quiet, busy, churned.load(), 100.0 * busy / quiet);
+                "(%ld peers), %.0f%% (wanted: at least 80%%)%s\n",
+                static_cast<long long>(answerDelay.count()), quiet, busy, churned.load(), 100.0 * busy / quiet,
+                benchsize::verdict(busy >= 0.8 * quiet));
 
     server.cleanUp();
     ORVANTA_CMN::GetPortManager().closeAllPorts();
@@ -270,5 +280,5 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    return result;
+    return benchsize::endStatus(result);
 }

@@ -39,7 +39,7 @@
 // 13. rotating login places: 32 peers hold a login each that they never finish (0xFE, then a byte
 //     every 2 s), each reopened from the next of 256 addresses whenever dropped, for 30 s; a client of
 //     127.0.0.2 that answers at once or waits 100 ms before each answer logs in every 0.5 s; how often
-//     it got in; on the TCP server port and on the Ethernet server;
+//     it got in (wanted: at least 50 of 60); on the TCP server port and on the Ethernet server;
 // 14. stale connection: three addresses hold 32 logged-in clients each, and an instrument of a fourth
 //     (client address 5) one; then, with the port's other places free and with every place taken, the
 //     instrument logs in again from its address 60 times, leaving each earlier connection open and
@@ -133,16 +133,7 @@ long loggedLines() {
     return countingLog ? countingLog->count() : 0;
 }
 
-// Figures that missed what they want, in a full-size run.
-int missed = 0;
-
-// " MISSED" when the figure misses what it wants (counted in a full-size run only), else "".
-const char* verdict(bool met) {
-    if (met || benchsize::tiny())
-        return "";
-    ++missed;
-    return " MISSED";
-}
+using benchsize::verdict;
 
 // Takes a millisecond over each piece, and notes the most input that waited meanwhile at the port
 // given. Made before that port, so that it outlives the port's threads that call it.
@@ -579,9 +570,10 @@ void loginPlaces() {
             holder.join();
         port.disconnect();
         std::printf("8. login places: %d addresses hold a login each that they never finish; a client of "
-                    "another address logged in %d times of %d (wanted: at least 50 of 60), the slowest "
+                    "another address logged in %d times of %d (wanted: at least 50 of 60)%s, the slowest "
                     "login %.3f s (login limit %u)\n",
-                    addressCount, loggedIn, attempts, slowest, HVXCMN::kDefaultTCPServerLoginLimit);
+                    addressCount, loggedIn, attempts, verdict(loggedIn * 60 >= 50 * attempts), slowest,
+                    HVXCMN::kDefaultTCPServerLoginLimit);
     }
 }
 
@@ -685,12 +677,12 @@ void loggedInPlaces() {
         const int later = newcomersIn(number, password, 5, nextAddress, ethernet ? &*server : nullptr);
         std::printf("9. logged-in places (%s): %zu idle clients of %zu addresses kept of %zu, and %zu of one "
                     "address each (port limit %u, address limit %u); clients of other addresses got in %d of "
-                    "10, and %d of 5 after %.1f s (wanted: all)\n",
+                    "10, and %d of 5 after %.1f s (wanted: all)%s\n",
                     ethernet ? "Ethernet server" : "TCP server port", gateways, idle.size(),
                     idle.size() * std::size_t(kEach), kept.size() - gateways,
                     HVXCMN::kDefaultTCPServerConnectionLimit,
                     HVXCMN::kDefaultTCPServerAddressConnectionLimit, atOnce, later,
-                    std::chrono::duration<double>(kLater).count());
+                    std::chrono::duration<double>(kLater).count(), verdict(atOnce == 10 && later == 5));
         for (int fd : kept)
             ::close(fd);
     }
@@ -764,10 +756,10 @@ void strayBytes() {
         // The peers run in this process: the CPU counts their sending as well as the port's reading.
         std::printf("10. stray bytes: %d peer(s) sending bytes that start no login frame; %d dropped, each "
                     "within %.3f s, having handed at most %zu bytes to the network (wanted: dropped past %zu "
-                    "bytes read); the process, peers included, used %.1f%% of a core over %.1f s\n",
+                    "bytes read)%s; the process, peers included, used %.1f%% of a core over %.1f s\n",
                     peers, dropped.load(), *std::max_element(after.begin(), after.end()),
                     *std::max_element(sent.begin(), sent.end()), HVXCMN::tcplogin::kMaxBytesOutsideFrames,
-                    100.0 * cpu / wall, wall);
+                    verdict(dropped.load() == peers), 100.0 * cpu / wall, wall);
     }
 }
 
@@ -808,9 +800,9 @@ void deafPeer() {
     ::close(fd);
     port.disconnect();
     std::printf("11. deaf peer: the host wrote %.0f MB of replies to a peer that never reads; resident "
-                "%.1f MB -> %.1f MB at most; the connection %s (wanted: closed once %.2f MiB wait unsent)\n",
+                "%.1f MB -> %.1f MB at most; the connection %s (wanted: closed once %.2f MiB wait unsent)%s\n",
                 double(written) / 1e6, before, most, closed ? "was closed" : "was NOT closed",
-                double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedOutput) / kMiB);
+                double(HVXCMN::HVXTCPServerPort::kDefaultMaxQueuedOutput) / kMiB, verdict(closed));
 }
 
 // How often a client of 127.0.0.2 (client address 2) that waits `delay` before each answer got in,
@@ -940,9 +932,10 @@ void rotatingLoginPlaces() {
             std::printf("13. rotating login places (%s): %d peers hold a login each that they never finish, "
                         "each coming back from the next of %u addresses when dropped (%u connections); a client "
                         "that waits %lld ms before each answer logged in %d times of %d (wanted: at least 50 "
-                        "of 60)\n",
+                        "of 60)%s\n",
                         ethernet ? "Ethernet server" : "TCP server port", kHolders, kPool, next.load(),
-                        static_cast<long long>(delay.count()), client.loggedIn, client.attempts);
+                        static_cast<long long>(delay.count()), client.loggedIn, client.attempts,
+                        verdict(client.loggedIn * 60 >= 50 * client.attempts));
         }
 }
 
@@ -1276,7 +1269,5 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-    if (missed > 0)
-        std::printf("%d figure(s) missed what they want\n", missed);
-    return missed > 0 ? 1 : result;
+    return benchsize::endStatus(result);
 }

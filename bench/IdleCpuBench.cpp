@@ -8,7 +8,7 @@
 // are read at two moments. The machine may be busy: CPU seconds, not wall time, are what counts. Goal: at most
 // 0.25 % of one core. Run it on an X display (under xvfb-run on a machine without one):
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/idle_cpu_bench [settle seconds] [measured seconds]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/idle_cpu_bench [settle seconds] [measured seconds]
 
 #include "BenchSize.h"
 #include "ProgramProcess.h"
@@ -173,9 +173,9 @@ int main(int argc, char** argv) {
         });
         const double percent = 100.0 * seconds / wall;
         std::printf("idle program for %.1f s (after %.1f s at rest): %.3f s CPU = %.3f %% of one core, %.1f "
-                    "wake-ups a second in %zu threads (goal: at most %.2f %%): %s\n",
+                    "wake-ups a second in %zu threads (goal: at most %.2f %%)%s\n",
                     wall, settle, seconds, percent, double(wakeUps) / wall, rows.size(), kGoalPercent,
-                    percent <= kGoalPercent ? "met" : "NOT met");
+                    benchsize::verdict(percent <= kGoalPercent));
         std::printf("  thread    CPU s   wake-ups/s\n");
         for (const Row& row : rows)
             if (row.seconds > 0 || row.wakeUps > 0)
@@ -183,5 +183,5 @@ int main(int argc, char** argv) {
     }
     benchprogram::end(pid);
     std::filesystem::remove_all(home);
-    return status;
+    return benchsize::endStatus(status);
 }

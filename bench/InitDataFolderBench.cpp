@@ -4,7 +4,7 @@
 // folder under the parent given (default the temporary folder; /dev/shm shows the cost without the
 // disk) and removes it; the median and the slowest of the wall and CPU times are printed.
 //
-//   build/bench/init_data_folder_bench [rounds] [parent folder]
+//   build-release/bench/init_data_folder_bench [rounds] [parent folder]
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -18,8 +18,8 @@
 // the bench keeps N busy loops running beside them on the processors it may use, so that both start
 // on cores that are busy:
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench [rounds]
-//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/start_paint_bench 9 --load 4
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/start_paint_bench [rounds]
+//   taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/start_paint_bench 9 --load 4
 
 #include <QApplication>
 #include <QScreen>
@@ -409,9 +409,10 @@ int main(int argc, char** argv) {
                     round.bareFirst ? "bare" : "orvanta", round.program.mappedMs, round.program.paintedMs,
                     round.bare.mappedMs, round.bare.paintedMs, ratio, ratio <= kFrameGoal ? "" : "  over");
     }
-    std::printf("rounds whose first frame is within %.1f times the bare window's: %d of %zu (goal: every round); "
+    std::printf("rounds whose first frame is within %.1f times the bare window's: %d of %zu (goal: every round)%s; "
                 "ratio median %.2f, worst %.2f\n",
-                kFrameGoal, within, results.size(), median(ratios),
+                kFrameGoal, within, results.size(), benchsize::verdict(std::size_t(within) == results.size()),
+                median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()));
     std::printf("medians: orvanta mapped %.0f ms, painted %.0f ms; bare Qt window mapped %.0f ms, painted %.0f ms\n",
                 median(programMapped), median(programPainted), median(bareMapped), median(barePainted));
@@ -419,7 +420,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, times] : groupTimes)
         std::printf("  %-18s %6.0f ms %6.0f ms%s%s\n", name.c_str(), median(times),
                     *std::max_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()) <= kGroupGoalMs ? "" : "  over",
+                    benchsize::verdict(*std::max_element(times.begin(), times.end()) <= kGroupGoalMs),
                     times.size() < results.size() ? "  (not in every round)" : "");
-    return 0;
+    return benchsize::endStatus(0);
 }

@@ -9,7 +9,7 @@
 // (what the sheets do). Run it beside busy loops to see a loaded machine (goal: a click waits at
 // most 0.5 s after a store under that load, as at other times).
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/store_notice_bench [results]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/store_notice_bench [results]
 
 #include "appcore/dialogs/PauseTrayPicker.h"
 #include "platform/ui/CFrameWnd.h"
@@ -42,6 +42,8 @@ using namespace std::chrono_literals;
 // The trays of the set-up's simulated groups' windows: TLX62, TLX-41, TLX-42, TLX-40, MiniLX.
 constexpr int kTrays[] = {4, 4, 4, 4, 1};
 constexpr auto kBetweenResults = 1000ms;
+// The goal: a click on Pause right after a store waits at most this long, in ms.
+constexpr double kClickGoalMs = 500;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -171,10 +173,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (const bool onlyWhenChanged : {false, true}) {
         const Figures f = run(windows, onlyWhenChanged, results);
-        std::printf("%-34s after a store %7.1f / %7.1f   other times %7.1f / %7.1f   GUI thread late by %7.1f at most\n",
+        // The goal is the sheets' way's; the other is there to compare.
+        std::printf("%-34s after a store %7.1f / %7.1f   other times %7.1f / %7.1f   GUI thread late by %7.1f at most%s%s\n",
                     onlyWhenChanged ? "panes made when the trays change:" : "panes made at every notice:",
                     percentile(f.afterStore, 0.5), percentile(f.afterStore, 1), percentile(f.otherTimes, 0.5),
-                    percentile(f.otherTimes, 1), f.worstLateness);
+                    percentile(f.otherTimes, 1), f.worstLateness,
+                    onlyWhenChanged ? "   (wanted: a click after a store within 500 ms)" : "",
+                    onlyWhenChanged ? benchsize::verdict(percentile(f.afterStore, 1) <= kClickGoalMs) : "");
         std::fflush(stdout);
     }
     for (Window& window : windows) {
@@ -182,5 +187,5 @@ int main(int argc, char** argv) {
         window.frame->DestroyWindow();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return 0;
+    return benchsize::endStatus(0);
 }

@@ -30,6 +30,8 @@
 #include "BenchSize.h"
 #include "CoreDatabaseFolder.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -196,8 +198,9 @@ int leftWaiting(const std::filesystem::path& folder, const std::vector<int>& cou
             all.push_back(seconds.allStored);
         }
         std::printf("%6d rows left waiting (median of %d rounds): the file taken in %.2f s of processor time; all "
-                    "stored after %.2f s (%.2f times a plain insert of them, %.2f s), a request sent at the hold waited %.3f s%s\n",
-                    count, rounds, medianOf(take), medianOf(all), medianOf(all) / medianOf(plain), medianOf(plain), medianOf(request),
+                    "stored after %.2f s (%.2f times a plain insert of them, %.2f s; wanted: at most 1.5)%s, a request sent at the hold waited %.3f s%s\n",
+                    count, rounds, medianOf(take), medianOf(all), medianOf(all) / medianOf(plain), medianOf(plain),
+                    benchsize::verdict(medianOf(all) <= 1.5 * medianOf(plain)), medianOf(request),
                     status == 0 ? "" : " (NOT ALL STORED)");
     }
     return status;
@@ -254,8 +257,9 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
         }
         const double full = median(kGroup);
         std::printf("full disk: with %4d to %4d rows waiting a result stored takes %.3f ms (%.2f times one with "
-                    "room)\n",
-                    waiting, waiting + kGroup - 1, full * 1e3, full / withRoom);
+                    "room; wanted: at most 2)%s\n",
+                    waiting, waiting + kGroup - 1, full * 1e3, full / withRoom,
+                    benchsize::verdict(full <= 2 * withRoom));
         waiting += kGroup;
     }
     platform::test::SmallDisk::giveBack(disk);
@@ -267,6 +271,8 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
     status = waited > 0 && storedRows(disk / "samples.mdb") == next ? status : 1;
     status = answer == SampleArchive::kStored ? status : 1;
     GetArchiveManager()->stopDatabaseThread();
+    // A mount point cannot be removed: the bench's folder goes whole only without it.
+    ::umount2(disk.c_str(), MNT_DETACH);
     return status;
 }
 
@@ -291,5 +297,5 @@ int main(int argc, char** argv) {
         std::printf("full disk: skipped (%s)\n", noMounts.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    return status;
+    return benchsize::endStatus(status);
 }

@@ -42,12 +42,16 @@ const std::shared_ptr<linktest::RecordingLogSink> g_ethernetLog = linktest::inst
 class EthernetTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        platform::resources::setLanguageOverride("en");
+        // A death test's child, this program started again, ends without TearDown: it works in the
+        // data folder it inherits, which its parent removes.
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty())
+            return;
         m_home =
             std::filesystem::temp_directory_path() / ("orvantacmn-ethernet-" + std::to_string(::getpid()) +
                                                       "-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(m_home);
         ::setenv("ORVANTA_HOME", m_home.c_str(), 1);
-        platform::resources::setLanguageOverride("en");
         platform::registry::resetForTests();
     }
     void TearDown() override {

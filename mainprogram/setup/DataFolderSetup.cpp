@@ -108,11 +108,18 @@ std::filesystem::path DataFolderSetup::databaseFile() {
 }
 
 bool DataFolderSetup::isSetUp() {
+    // Looking makes nothing: the registry and the database's path would make a missing data folder.
+    std::error_code error;
+    try {
+        if (!std::filesystem::is_directory(platform::paths::dataFolderPlace() / "registry", error))
+            return false;
+    } catch (const std::exception&) {
+        return false; // no home folder: no data folder either
+    }
     reg::Key key = nullptr;
     if (reg::openKey(reg::kLocalMachine, kProductKey, reg::kKeyRead, &key) != reg::kSuccess)
         return false;
     reg::closeKey(key);
-    std::error_code error;
     return std::filesystem::is_regular_file(databaseFile(), error);
 }
 

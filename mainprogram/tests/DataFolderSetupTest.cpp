@@ -4,6 +4,7 @@
 #include "appcore/database/CArchiveManager.h"
 #include "appcore/security/CSecurityManager.h"
 #include "appcore/security/PasswordHash.h"
+#include "mainprogram/tests/ProgramRun.h"
 #include "platform/database/Connection.h"
 #include "platform/database/Statement.h"
 #include "platform/system/Clock.h"
@@ -395,6 +396,24 @@ TEST_F(DataFolderSetupTest, TheFirstUserNeedsANameAndAPassword) {
     EXPECT_THROW(DataFolderSetup::createDatabase(L"", L"secret"), DataFolderSetup::Failure);
     EXPECT_FALSE(std::filesystem::exists(DataFolderSetup::databaseFile()));
     EXPECT_FALSE(DataFolderSetup::isSetUp());
+}
+
+// scripts/run asks orvanta-init --check before every start: where there is no data folder, the check
+// says so and makes none, neither at the default place in a new home nor where ORVANTA_HOME points.
+TEST_F(DataFolderSetupTest, TheCheckMakesNoDataFolder) {
+    const std::filesystem::path home = m_home / "home";
+    for (const std::string& dataFolder : {std::string(), (m_home / "data").string()}) {
+        SCOPED_TRACE("ORVANTA_HOME=" + dataFolder);
+        std::filesystem::create_directory(home);
+        const auto run = childprocess::run((programrun::outputFolder() / "orvanta-init").string(), {"--check"},
+                                           {{"HOME", home.string()}, {"ORVANTA_HOME", dataFolder}}, true);
+        ASSERT_TRUE(run);
+        EXPECT_EQ(run->exitCode, 1) << run->output;
+        std::vector<std::filesystem::path> made;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home))
+            made.push_back(entry.path());
+        EXPECT_EQ(made, std::vector<std::filesystem::path>{home});
+    }
 }
 
 } // namespace

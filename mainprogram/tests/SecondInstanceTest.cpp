@@ -1,10 +1,13 @@
 // Starts the built program twice on one data folder: the second start must bring the first copy
 // forward and say so. The first copy runs with ORVANTA_TEST_QUIT_ON_ACTIVATE, so that being
-// brought forward also ends it with 0.
+// brought forward also ends it with 0. And once where the session names no run-time folder.
 
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -66,6 +69,34 @@ TEST(SecondInstanceTest, ASecondStartActivatesTheFirstAndSaysWhere) {
         }
         fs::remove_all(home);
     }
+}
+
+// Started where the session names no run-time folder (as root under xvfb-run), the program gives Qt
+// the one Qt would take, private to the user, and the terminal hears nothing of it.
+TEST(ProgramStartTest, WithoutARuntimeFolderTheStartSaysNothingOfIt) {
+    std::string pattern = (fs::temp_directory_path() / "orvanta-runtime-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path home = pattern;
+    const fs::path said = home / "start.err";
+    {
+        ProgramRun run(outputFolder() / "orvanta",
+                       {"QT_QPA_PLATFORM=offscreen", "ORVANTA_HOME=" + home.string(), "ORVANTA_LANG=en",
+                        "XDG_RUNTIME_DIR=", "TMPDIR=" + home.string()},
+                       {}, said);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(waitForFile(home, "ZivorAruva.socket", run)) << "the program did not start";
+        ASSERT_TRUE(run.signal(SIGTERM));
+        EXPECT_TRUE(run.wait(kDeadline));
+    }
+    std::ifstream file(said);
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(text.find("XDG_RUNTIME_DIR"), std::string::npos) << text;
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_TRUE(user);
+    const fs::path runtime = home / (std::string("runtime-") + user->pw_name);
+    EXPECT_TRUE(fs::is_directory(runtime)) << runtime;
+    EXPECT_EQ(fs::status(runtime).permissions(), fs::perms::owner_all) << runtime;
+    fs::remove_all(home);
 }
 
 } // namespace

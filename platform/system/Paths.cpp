@@ -49,14 +49,18 @@ std::filesystem::path createdFolder(std::filesystem::path folder) {
 
 } // namespace
 
-std::filesystem::path dataFolder() {
+std::filesystem::path dataFolderPlace() {
     const char* override = std::getenv(kHomeVariable);
     std::filesystem::path folder =
         override && *override ? std::filesystem::absolute(override) : homeFolder() / kDefaultRelative;
     folder = folder.lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path())
         folder = folder.parent_path(); // "/tmp/home/" names the same folder as "/tmp/home"
-    return createdFolder(folder);
+    return folder;
+}
+
+std::filesystem::path dataFolder() {
+    return createdFolder(dataFolderPlace());
 }
 
 std::filesystem::path commonAppDataFolder() {

@@ -14,6 +14,8 @@ namespace platform::paths {
 // Read from the environment at each call and created when missing. Tests point ORVANTA_HOME at a
 // temporary folder before touching the registry or the database.
 ORVANTA_EXPORT std::filesystem::path dataFolder();
+// Where dataFolder() is, without making it: for what only looks whether it is there.
+ORVANTA_EXPORT std::filesystem::path dataFolderPlace();
 
 // The folder Windows calls common application data: <data folder>/common, created when missing.
 ORVANTA_EXPORT std::filesystem::path commonAppDataFolder();

@@ -56,6 +56,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -269,6 +270,54 @@ protected:
     template <class Condition>
     bool eventuallyWithin(std::chrono::steady_clock::duration limit, Condition condition) {
         return waitInClockTime(*m_pump, limit, condition, [] { std::this_thread::sleep_for(1ms); });
+    }
+
+    // Waits for a state of the instrument within `limit` of its time, letting the clock on by `step`
+    // at a time and holding it while the condition is looked at: the state is seen within `step` of
+    // the instrument's time from its beginning, however long the machine keeps this thread from
+    // looking, and the clock is left held there for what the test does next (actWithin). False,
+    // with the clock running, when the state was not seen.
+    template <class Condition>
+    bool seenAndHeld(std::chrono::steady_clock::duration limit, std::chrono::steady_clock::duration step,
+                     Condition condition) {
+        const auto until = m_pump->clock().now() + limit;
+        VirtualTimePump::Bound bound(*m_pump, m_pump->clock().now());
+        const auto hung = std::chrono::steady_clock::now() + kStepDeadline;
+        for (;;) {
+            m_pump->hold();
+            if (condition())
+                return true;
+            const auto next = std::min(m_pump->clock().now() + step, until);
+            if (m_pump->clock().now() >= until)
+                break;
+            bound.moveTo(next);
+            m_pump->release();
+            while (m_pump->clock().now() < next && std::chrono::steady_clock::now() < hung)
+                std::this_thread::sleep_for(1ms);
+            if (m_pump->clock().now() < next)
+                break;
+        }
+        m_pump->release();
+        return false;
+    }
+
+    // Runs `act` on this thread with the held clock running again, but no further than `span` of the
+    // instrument's time: the instrument moves on only as far as that however long the machine keeps
+    // `act` from its end, and what `act` waits for of the instrument's time runs meanwhile. False when
+    // `act` needed more than the span (the bound is lifted after kStepDeadline, so that it ends).
+    template <class Act> bool actWithin(std::chrono::steady_clock::duration span, Act act) {
+        VirtualTimePump::Bound bound(*m_pump, m_pump->clock().now() + span);
+        std::promise<void> ended;
+        auto guard = std::async(std::launch::async, [&, done = ended.get_future()] {
+            if (done.wait_for(kStepDeadline) == std::future_status::ready)
+                return true;
+            bound.moveTo(m_pump->clock().now() + kSettlingTime);
+            return false;
+        });
+        m_pump->release();
+        act();
+        ended.set_value();
+        return guard.get();
     }
 
     // Lets `span` of the instrument's time pass: for what the instrument does without showing it in

@@ -18,6 +18,10 @@ using moduletest::VirtualTimeModuleTest;
 // Bounds what a rinse of a solvent that an abort cut runs on in the instrument, with its drain and
 // drying: at most about four and a half minutes with the wash settings this test runs with.
 constexpr auto kCutRinseLeft = std::chrono::minutes(15);
+// What the abort of a tray takes of the instrument's time (its status pauses, the instrument's abort)
+// and how often the wait for the wash looks: together well within the wash, which takes minutes.
+constexpr auto kAbortTime = std::chrono::seconds(30);
+constexpr auto kLookEvery = std::chrono::seconds(5);
 
 std::shared_ptr<ORVANTA_CMN::IAction> sample(KV_COMMON::IKinematicInstrument& kinematic, const wchar_t* id) {
     auto test = TLX60::TestActionFactory::getFactory().createAction(KV_COMMON::BaseOilsMethod::methodDescription(),
@@ -42,7 +46,10 @@ TEST_F(VirtualTimeModuleTest, ATubeWhoseWashWasCutOffStaysMarkedUntilAWashRunsTo
     ASSERT_TRUE(first);
     ASSERT_TRUE(ready.tray->insertAction(first, 0, false));
     ASSERT_TRUE(ready.tray->start(nullptr, std::make_shared<EndWatcher>()));
-    ASSERT_TRUE(eventuallyWithin(moduletest::kSettlingTime, [&] {
+    // The wash is seen within a few seconds of the instrument's time from its start, and cut with the
+    // instrument held to half a minute more: running on, it could end the wash before the abort on a
+    // busy machine.
+    ASSERT_TRUE(seenAndHeld(moduletest::kSettlingTime, kLookEvery, [&] {
         ExceptionInfo record;
         TrayRunCut cut;
         details.describeTrayRun(0, record, cut);
@@ -50,7 +57,7 @@ TEST_F(VirtualTimeModuleTest, ATubeWhoseWashWasCutOffStaysMarkedUntilAWashRunsTo
     })) << "the sample's results were never stored";
     EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 0), std::nullopt) << "marked before the abort";
 
-    instrument.abortTray(0);
+    ASSERT_TRUE(actWithin(kAbortTime, [&] { instrument.abortTray(0); })) << "the abort took longer";
     EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 0), std::optional<std::wstring>(L"1 (D4)"));
     EXPECT_EQ(APPCORE::unwashedTubeSample(instrument, 1), std::nullopt) << "the other tube";
 
