@@ -80,9 +80,14 @@ public:
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
     ~TestHome() {
+        if (!m_owner)
+            return;
+        // The database thread closes its file (and its log) as it ends: ended first, so that it makes
+        // no file in a folder being removed. The archive manager was made before this home, and is
+        // destroyed after it.
+        GetArchiveManager()->stopDatabaseThread();
         std::error_code ignored;
-        if (m_owner)
-            std::filesystem::remove_all(m_folder, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
 
 private:

@@ -30,8 +30,11 @@
 
 namespace {
 
+using archivetest::bytesOf;
 using archivetest::ChildProcess;
 using archivetest::makeOlderSamplesTable;
+using archivetest::pumpUntil;
+using archivetest::storedDescriptions;
 using archivetest::TestHome;
 namespace db = platform::database;
 using namespace std::chrono_literals;
@@ -99,16 +102,6 @@ Sample numberedSample(int i) {
     return sample;
 }
 
-// The descriptions of the stored rows, in the order they were stored.
-std::vector<std::wstring> storedDescriptions() {
-    auto connection = TestHome::instance().open();
-    db::Statement rows(connection, "SELECT Description FROM Samples ORDER BY rowid");
-    std::vector<std::wstring> descriptions;
-    while (rows.step())
-        descriptions.push_back(rows.columnWideText(0));
-    return descriptions;
-}
-
 // The rows the file holds: its lines before the room kept ahead (zero bytes), less those marked
 // stored (a dash in their check).
 std::size_t rowsIn(const std::filesystem::path& file) {
@@ -119,28 +112,9 @@ std::size_t rowsIn(const std::filesystem::path& file) {
     return rows;
 }
 
-std::string bytesOf(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 bool contains(const std::vector<std::wstring>& texts, const std::wstring& part) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](const std::wstring& text) { return text.find(part) != std::wstring::npos; });
-}
-
-// Handles this thread's messages (the instrument manager tells its monitors on the thread that made
-// it, this one) until the condition holds; false when the deadline passed first.
-bool pumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    for (;;) {
-        platform::messages::pumpMessages();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 // The process holds the database as a program does; the rows this test kept waiting go with the
