@@ -277,6 +277,11 @@ TEST_F(VirtualTimeModuleTest, ASettingTheSimulatedInstrumentCannotSaveIsOnTheErr
     const auto copying = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
     std::filesystem::copy(registry, kept, copying);
     ASSERT_EQ(platform::test::SmallDisk::mount(registry, 4 << 20), "");
+    // Off again before the test home goes, which could not remove a folder with a disk over it.
+    struct Unmount {
+        std::filesystem::path folder;
+        ~Unmount() { platform::test::SmallDisk::unmount(folder); }
+    } unmount{registry};
     std::filesystem::copy(kept, registry, copying);
     platform::registry::resetForTests();
 

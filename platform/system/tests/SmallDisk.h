@@ -46,6 +46,10 @@ public:
         return {};
     }
 
+    // Takes the file system off the folder (at once, even with files open on it): the folder's own
+    // contents show again, and whoever removes it at the end can.
+    static void unmount(const std::filesystem::path& folder) { ::umount2(folder.c_str(), MNT_DETACH); }
+
     // Writes the file "filler" in the folder until the disk takes no more byte.
     static void fill(const std::filesystem::path& folder) {
         const int fd = ::open((folder / kFiller).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
