@@ -493,8 +493,10 @@ TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesT
         std::lock_guard tubeLock(m_driver->Data().tube);
         m_driver->Data().tube.noWaitAtTrayEnd = true;
     }
+    // Measured on a later line than the tray's blank, so that the rows, which one second holds in no
+    // order of their own, are told apart by their lines.
     CPolyBlnkAction& before = FromModule<CPolyBlnkAction>(L"TOL");
-    Measure(before, 0);
+    Measure(before, 5);
     m_actions.clear();
     RefuseStateWrites(true);
     m_simulator->SetSampleViscosity(2.0);
@@ -517,8 +519,9 @@ TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesT
 
     const std::vector<Sample> rows = Rows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].description, L"TOL");
-    EXPECT_EQ(rows[1].valid, 0);
+    EXPECT_EQ(rows[0].description, L"TOL");
+    EXPECT_EQ(rows[0].valid, 0);
+    EXPECT_EQ(rows[1].valid, 1) << "the blank kept before";
     const std::vector<std::wstring> reasons = Reasons();
     ASSERT_EQ(reasons.size(), 2u);
     EXPECT_TRUE(reasons[0].starts_with(L"This blank could not be kept")) << HVXCMN::WStringToString(reasons[0]);
