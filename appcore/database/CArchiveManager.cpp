@@ -39,9 +39,10 @@ std::wstring withTrailingSeparator(std::wstring directory) {
 }
 
 std::wstring defaultDirectory() {
+    // Named, not made: a look at where the database is (a check of the set-up) changes nothing.
     try {
         const std::wstring common = APPCORE::trimmed(
-            APPCORE::fromUtf8(platform::paths::commonAppDataFolder().string()));
+            APPCORE::fromUtf8((platform::paths::dataFolderPlace() / "common").string()));
         return withTrailingSeparator(common) + kDefaultSubFolder;
     } catch (const std::exception&) {
     }

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
@@ -414,6 +415,24 @@ TEST_F(DataFolderSetupTest, TheCheckMakesNoDataFolder) {
             made.push_back(entry.path());
         EXPECT_EQ(made, std::vector<std::filesystem::path>{home});
     }
+    // A data folder with its registry but no database: not set up, and nothing made there (the
+    // registry's lock files, which its readers take, aside).
+    std::filesystem::remove_all(home);
+    DataFolderSetup::prepareRegistry();
+    const auto entries = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home))
+            if (entry.path().extension() != ".lock")
+                found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::filesystem::path> before = entries();
+    const auto run = childprocess::run((programrun::outputFolder() / "orvanta-init").string(), {"--check"},
+                                       {{"ORVANTA_HOME", m_home.string()}}, true);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exitCode, 1) << run->output;
+    EXPECT_EQ(entries(), before);
 }
 
 } // namespace
