@@ -2,8 +2,9 @@
 
 // The VI matching pseudo-instrument. Instead of driving hardware it runs a worker thread that, 30
 // seconds after the end of its previous run, pairs the unpaired low- and high-temperature rows of
-// each VI domain in the Samples table (ViMatcher), while the program may change the database. Its settings (the domains and whether invalid
-// results may be paired) are kept in the instrument archive under "VICOMPARER".
+// each VI domain in the Samples table (ViMatcher), while the program may change the database. Its
+// settings (the domains and whether invalid results may be paired) are kept in the instrument archive
+// under "VICOMPARER".
 //
 // The worker holds m_lock for a whole run; the configuration view reads and applies the settings
 // under it, so it waits for a run in progress. The destructor saves the settings, stops the worker

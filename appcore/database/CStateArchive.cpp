@@ -99,7 +99,8 @@ void CStateArchive::WriteRecord(std::wstring id, std::wstring type, std::wstring
     if (send(kWriteRecord, &request) == 0) {
         if (why.empty())
             fail(APPCORE::kStateStoreFailed, m_storeFailedText, id);
-        fail(APPCORE::kStateStoreFailedBecause, m_storeFailedBecauseText, id, why);
+        else
+            fail(APPCORE::kStateStoreFailedBecause, m_storeFailedBecauseText, id, why);
     }
 }
 
