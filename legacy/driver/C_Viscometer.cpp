@@ -123,8 +123,6 @@ void C_Viscometer::RetrySettingsRead() {
             return;
         read = ReadStoredSettings();
     }
-    // Done with the clock: a sleeper no thread sleeps on would hold a manual clock still.
-    m_settingsSleeper->stop();
     if (read == SettingsRead::none)
         TakeNewInstrumentSettings();
     m_settingsUnread = false;
@@ -134,6 +132,9 @@ void C_Viscometer::RetrySettingsRead() {
     // request: the resend latch stayed clear while they were unread).
     RequestEnergySaverUpdate();
     m_services->notifyMonitors();
+    // Done with the clock only now: a virtual clock must not run on while this thread still queues what
+    // the read settings send; and a sleeper no thread sleeps on would hold it still for ever.
+    m_settingsSleeper->stop();
 }
 
 void C_Viscometer::StopSettingsRetry() {

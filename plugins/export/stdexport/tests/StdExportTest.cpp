@@ -639,7 +639,7 @@ TEST_F(StdExportTest, WhileAPortRefusesEachPassReadsOnlyTheRowsStoredSinceTheLas
         for (int p = 0; p < c.passes; ++p) {
             std::vector<Row> rows;
             for (int i = 0; i < c.rowsAPass; ++i) {
-                char id[16];
+                char id[32]; // room for any two ints
                 std::snprintf(id, sizeof id, "R%d-%03d", p, i);
                 rows.push_back({id, storedText(firstStamp + c.apart * (p * c.rowsAPass + i)), 1.5});
                 sent.emplace_back(id, id + std::strlen(id));
