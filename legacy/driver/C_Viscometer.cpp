@@ -500,8 +500,16 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
     if (!status)
         return;
     {
+        // Published with the run's tube states already in it: a status window or pane reading between
+        // the reply's bytes and the overlay would show a paused tray's tube in the instrument's own
+        // state (the Manual Abort of the pause's own CAB).
+        StatusBytes shown = *status;
+        const auto runStates = RunTubeStates();
+        for (int side = 0; side < kSides; ++side)
+            if (runStates[std::size_t(side)])
+                shown[layout.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
         std::lock_guard lock(m_statusMutex);
-        m_status = *status;
+        m_status = shown;
     }
     const std::uint8_t ack = (*status)[layout.acknowledgement];
     AcknowledgeCurrentCommand(ack != kCommandNotTaken,
@@ -552,24 +560,28 @@ void C_Viscometer::SetTubeStateByte(int side, std::uint8_t state) {
     m_status[m_profile.status.tubeStates + (side == 0 ? 0 : 1)] = state;
 }
 
-void C_Viscometer::NotifyStatusClients() {
+std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunTubeStates() {
+    std::array<std::optional<std::uint8_t>, kSides> states;
     for (int side = 0; side < kSides; ++side) {
-        bool delayed = false;
-        {
-            std::lock_guard dataLock(m_data);
-            const ViscometerSettings& tube = m_data.tubes[std::size_t(side)];
-            std::lock_guard tubeLock(tube);
-            delayed = tube.running && tube.delayed && !tube.washing && !tube.paused;
-        }
-        if (delayed) {
-            std::lock_guard lock(m_statusMutex);
-            m_status[m_profile.status.tubeStates + std::size_t(side)] = kTubeStateDelayed;
-        }
+        std::lock_guard dataLock(m_data);
+        const ViscometerSettings& tube = m_data.tubes[std::size_t(side)];
+        std::lock_guard tubeLock(tube);
+        if (tube.running && tube.delayed && !tube.washing && !tube.paused)
+            states[std::size_t(side)] = kTubeStateDelayed;
     }
     for (int side = 0; side < kSides; ++side)
-        if (trayAvailableToResume(side)) {
+        if (trayAvailableToResume(side))
+            states[std::size_t(side)] = kTubeStatePaused;
+    return states;
+}
+
+void C_Viscometer::NotifyStatusClients() {
+    // Again: a pause marked since the reply was published.
+    const auto runStates = RunTubeStates();
+    for (int side = 0; side < kSides; ++side)
+        if (runStates[std::size_t(side)]) {
             std::lock_guard lock(m_statusMutex);
-            m_status[m_profile.status.tubeStates + std::size_t(side)] = kTubeStatePaused;
+            m_status[m_profile.status.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
         }
     CallStatusClients();
 }

@@ -306,6 +306,8 @@ private:
     void AnswerCurrent(const std::wstring& answer);
     void HandleStatusReply(const ReplyPacket& reply);
     void NotifyStatusClients();
+    // The tube states a run shows in place of the instrument's own (delayed, paused), by side.
+    std::array<std::optional<std::uint8_t>, kSides> RunTubeStates();
     void CheckParameterResend(std::uint8_t flags);
     void CheckEnergySaver();
     void ApplyModelText(const std::wstring& text);
