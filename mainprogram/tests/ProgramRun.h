@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +103,25 @@ public:
             return std::nullopt;
         m_status = status;
         return code();
+    }
+
+    // What each of the program's threads is doing (gdb's backtraces), for a test whose program did
+    // not get on: one that waits for another, or for the clock, shows there. Says why when it cannot.
+    std::string threadStacks() const {
+        if (!started() || m_status)
+            return "(the program is not running)";
+        // Bounded: an attach on a loaded machine is slow, and the test's own time limit runs on.
+        const std::string command = "timeout 60 gdb -p " + std::to_string(m_pid) +
+                                    " -nx -batch -ex 'thread apply all bt 40' 2>&1 </dev/null";
+        std::string stacks;
+        if (FILE* gdb = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, gdb)) > 0;)
+                stacks.append(buffer, got);
+            if (::pclose(gdb) != 0 && stacks.empty())
+                stacks = "(gdb could not be run)";
+        }
+        return stacks;
     }
 
 private:

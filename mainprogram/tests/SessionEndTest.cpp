@@ -47,6 +47,15 @@ constexpr std::chrono::milliseconds kLook{1000};
 
 fs::path makeHome() { return makeModuleHome(kModule, "orvanta-session"); }
 
+// The program's exit code once it ends within the time-out; one that does not end fails the test with
+// what its threads were doing.
+std::optional<int> endOf(ProgramRun& run, std::chrono::milliseconds timeout = kDeadline) {
+    const std::optional<int> end = run.wait(timeout);
+    if (!end)
+        ADD_FAILURE() << "the program did not end; its threads:\n" << run.threadStacks();
+    return end;
+}
+
 std::vector<std::wstring> storedReasons(const fs::path& database) {
     return storedTexts(database, "SELECT Reason FROM Errors");
 }
@@ -74,7 +83,7 @@ TEST(SessionEndTest, ASignalEndsTheSessionAbortingTheRunningTrayAndStoringItsErr
             ASSERT_TRUE(run.started());
             ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the tray never ran";
             ASSERT_TRUE(run.signal(c.number));
-            EXPECT_EQ(run.wait(kDeadline), 0) << "not an orderly end";
+            EXPECT_EQ(endOf(run), 0) << "not an orderly end";
         }
         EXPECT_EQ(storedReasonsOfModuleHome(home), std::vector<std::wstring>{kAbortedReason});
         EXPECT_TRUE(fs::exists(home / "cleaned-up")) << "the module did not clean up";
@@ -97,7 +106,7 @@ TEST(SessionEndTest, ALostDisplayEndsTheSessionAsASignalDoes) {
             ASSERT_TRUE(run.started());
             ASSERT_TRUE(waitForFile(home, "tray-running", run)) << "the tray never ran";
             ASSERT_TRUE(display.server->signal(serverEnd));
-            EXPECT_EQ(run.wait(kDeadline), 1) << "not the end of a lost display";
+            EXPECT_EQ(endOf(run), 1) << "not the end of a lost display";
         }
         EXPECT_EQ(storedReasonsOfModuleHome(home), std::vector<std::wstring>{kAbortedReason});
         EXPECT_TRUE(fs::exists(home / "cleaned-up")) << "the module did not clean up";
@@ -319,7 +328,7 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
                 << "the tube whose wash was cut off is not marked";
         }
         clockCommand(clock, "run"); // no answer once the program has ended
-        const auto end = run.wait(std::max(left(), kDeadline / 4));
+        const auto end = endOf(run, std::max(left(), kDeadline / 4));
         if (c.ending == Ending::LostDisplay)
             EXPECT_EQ(end, 1) << "not the end of a lost display";
         else
@@ -350,7 +359,7 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
         ASSERT_TRUE(clockCommand(clock, "run").starts_with("ok")) << "the manual clock did not answer";
         ASSERT_TRUE(waitForFile(home, "tube-mark", next)) << "the instrument never came";
         ASSERT_TRUE(next.signal(SIGTERM));
-        EXPECT_EQ(next.wait(kDeadline), 0);
+        EXPECT_EQ(endOf(next), 0);
         std::ifstream file(home / "tube-mark");
         std::string shown;
         std::getline(file, shown);

@@ -282,12 +282,8 @@ protected:
     void TearDown() override {
         if (HasFailure() && m_x)
             screenshot("failed");
-        // What each of the program's threads was doing when the journey failed: one that waits for
-        // another, or for the clock, shows there.
         if (HasFailure() && m_program && m_program->started())
-            std::system(("gdb -p " + std::to_string(m_program->pid()) +
-                         " -batch -ex 'thread apply all bt 40' >'" + (m_artifacts / "program-threads.txt").string() +
-                         "' 2>&1 </dev/null").c_str());
+            std::ofstream(m_artifacts / "program-threads.txt") << m_program->threadStacks();
         m_program.reset();
         m_pictures.clear();
         m_screenCopy.reset();
@@ -943,16 +939,23 @@ protected:
     // items with the first, "Sample ID", chosen, and Enter takes it. A click on the new last row drops
     // the list again, on the next item.
     // The list drops after the click has been handled: each key and click waits until the user sees
-    // the list open or closed (its items below the rows, where the grid is otherwise empty).
+    // the list open or closed (its items below the rows, where the grid is otherwise empty). The list
+    // closes before the item it took ends the edit: the next row is clicked once its grey prompt shows.
     void dropReportItems(Window sheet) {
         int left = 0, top = 0;
         std::tie(left, top) = origin(sheet);
         auto listShown = [&] { return textPixels(left + 30, top + 130, 100, 100) > 100; };
         auto until = [&](bool shown) { return waitUntil([&] { return listShown() == shown; }); };
+        auto nextRowPrompts = [&] {
+            return pixels(left + 30, top + 100 - 6, 100, 12, [](const Pixel& pixel) { return pixel.intensity() < 0.8; }) >
+                   10;
+        };
         clickIn(sheet, 113, 82);
         ASSERT_TRUE(until(true)) << "the first row did not drop the list of report items";
         keys("Return");
         ASSERT_TRUE(until(false)) << "Enter did not take the first report item";
+        ASSERT_TRUE(waitUntil([&] { return !listShown() && nextRowPrompts(); }))
+            << "the next row did not come after the first report item";
         clickIn(sheet, 113, 100);
         ASSERT_TRUE(until(true)) << "the next row did not drop the list of report items";
         screenshot("10-report-items");
