@@ -4,6 +4,7 @@
 #include "appcore/ports/Port.h"
 #include "appcore/ports/PortWatcher.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/FolderWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -251,9 +252,9 @@ TEST_F(CPortManagerTest, FilePortAppendsKeepsThePathsCaseAndHoldsWhatItCannotWri
     EXPECT_EQ(m_ports->GetWatcherCount(L" " + name + L" "), 1);
 
     {
-        FileWatch watch(folder);
+        platform::test::FolderWatch watch(folder, IN_CLOSE_WRITE);
         EXPECT_TRUE(port->SendText(L"line\n"));
-        ASSERT_TRUE(watch.waitForWrite());
+        watch.waitUntil([&] { return contents(path) == "earlier\nline\n"; }, kDeadline);
     }
     EXPECT_EQ(contents(path), "earlier\nline\n") << "appended to the file of that very name";
 

@@ -6,12 +6,15 @@
 #include "hvxports/IPortOutputWatcher.h"
 #include "hvxports/IPortTalker.h"
 #include "platform/system/Format.h"
+#include "platform/system/tests/FolderWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -51,23 +54,8 @@ protected:
     // Waits until the file holds exactly the expected text, woken by each close of a written file
     // in the folder.
     static bool waitForContents(const std::filesystem::path& path, const std::string& expected) {
-        const int events = ::inotify_init1(IN_CLOEXEC);
-        if (events < 0)
-            return false;
-        ::inotify_add_watch(events, path.parent_path().c_str(), IN_CLOSE_WRITE);
-        const auto deadline = std::chrono::steady_clock::now() + porttest::kDeadline;
-        bool found = false;
-        while (!(found = contents(path) == expected)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd fd{events, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            char buffer[4096];
-            (void)!::read(events, buffer, sizeof buffer);
-        }
-        ::close(events);
-        return found;
+        platform::test::FolderWatch watch(path.parent_path(), IN_CLOSE_WRITE);
+        return watch.waitUntil([&] { return contents(path) == expected; }, porttest::kDeadline);
     }
 
     // Polls until the port takes the text again (it refuses output while a text fails).
@@ -275,8 +263,9 @@ TEST_F(FilePortTest, AFailedWriteIsCutBackAndTriedAgainUntilItIsWritten) {
     porttest::LoggedError error;
     const bool logged = porttest::LogRecorder::instance().waitFor("unable to write", &error);
     const bool refusing = !talker->sendOutput(L"while full\n", nullptr, false);
-    // A few retries fail before the room returns.
-    bool retried = false;
+    // A few retries fail before the room returns: counted by the writes closed in the folder, which
+    // a machine whose inotify instances are used up cannot count (said, and the rest checked).
+    std::optional<bool> retried;
     if (const int events = ::inotify_init1(IN_CLOEXEC); events >= 0) {
         ::inotify_add_watch(events, folder.c_str(), IN_CLOSE_WRITE);
         int tries = 0;
@@ -299,7 +288,10 @@ TEST_F(FilePortTest, AFailedWriteIsCutBackAndTriedAgainUntilItIsWritten) {
               error.what);
     EXPECT_EQ(path.wstring() + L" : An error occurred while writing to the file.", error.userMessage);
     EXPECT_TRUE(refusing) << "nothing is taken while a text fails";
-    EXPECT_TRUE(retried);
+    if (retried)
+        EXPECT_TRUE(*retried);
+    else
+        std::printf("no inotify instance: the retries were not counted\n");
     EXPECT_EQ(0u, taken.find("row 0\nrow 1\nrow 2\nrow 3\nrow 4\n")) << taken;
 
     EXPECT_TRUE(waitForContents(path, taken)) << contents(path);

@@ -3,13 +3,13 @@
 // Starts the built program as a process of its own, for the tests of the whole program.
 
 #include "platform/system/Modules.h"
+#include "platform/system/tests/FolderWatch.h"
 #include "platform/ui/tests/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -136,26 +136,8 @@ private:
 // Waits until a file named name appears in folder, or the first run ends, or the time-out passes.
 inline bool waitForFile(const fs::path& folder, const std::string& name, ProgramRun& run,
                         std::chrono::milliseconds timeout = kDeadline) {
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
-        return false;
-    bool found = fs::exists(folder / name);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!found) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd events[] = {{watch, POLLIN, 0}, {run.pidfd(), POLLIN, 0}};
-        if (left.count() <= 0 || ::poll(events, 2, int(left.count())) <= 0 || events[1].revents)
-            break;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t size = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < size;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            found = found || (event->len && name == event->name);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    ::close(watch);
-    return found;
+    platform::test::FolderWatch watch(folder, IN_CREATE | IN_MOVED_TO);
+    return watch.waitUntil([&] { return fs::exists(folder / name); }, timeout, run.pidfd());
 }
 
 // One command to the manual clock of a program started with ORVANTA_MANUAL_CLOCK=<socket>
