@@ -125,6 +125,9 @@ std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int index) {
 }
 
 void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
+    // With the status's publishing held: a status reply computed before the change is not stored
+    // after the paused state below, nor one computed after it stored without it.
+    std::unique_lock publishing(StatusPublishing());
     SetTubeFlags(index, [change](ViscometerSettings& tube) {
         switch (change) {
         case RunChange::started:
@@ -155,10 +158,12 @@ void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
     });
     // A paused tray shows it at once: else the tube's last state (the Manual Abort of the pause's own
     // CAB among them) would show until the next status reply covers it.
-    if (change == RunChange::paused && trayAvailableToResume(index)) {
+    const bool showPaused = change == RunChange::paused && trayAvailableToResume(index);
+    if (showPaused)
         SetTubeStateByte(index, Profile().pausedTubeState);
+    publishing.unlock();
+    if (showPaused)
         CallStatusClients();
-    }
 }
 
 int CTrayViscometer::CheckedTrayIndex(int trayNumber) {

@@ -29,7 +29,7 @@ namespace LX_41 {
 namespace {
 
 constexpr std::uint8_t kFlagLocalMode = 0x01, kFlagReady = 0x02, kFlagParamsChanged = 0x80;
-constexpr std::uint8_t kTubeStatePaused = 22, kTubeStateDelayed = 23;
+constexpr std::uint8_t kTubeStateDelayed = 23;
 constexpr int kFirmwareSoakUnits = 103;
 
 std::wstring trimmed(const std::wstring& text) {
@@ -499,18 +499,7 @@ void C_Viscometer::HandleStatusReply(const ReplyPacket& reply) {
     const auto status = StatusFromReply(reply, m_simulated, layout);
     if (!status)
         return;
-    {
-        // Published with the run's tube states already in it: a status window or pane reading between
-        // the reply's bytes and the overlay would show a paused tray's tube in the instrument's own
-        // state (the Manual Abort of the pause's own CAB).
-        StatusBytes shown = *status;
-        const auto runStates = RunTubeStates();
-        for (int side = 0; side < kSides; ++side)
-            if (runStates[std::size_t(side)])
-                shown[layout.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
-        std::lock_guard lock(m_statusMutex);
-        m_status = shown;
-    }
+    StoreStatus(*status);
     const std::uint8_t ack = (*status)[layout.acknowledgement];
     AcknowledgeCurrentCommand(ack != kCommandNotTaken,
                               {wchar_t((*status)[layout.codeLetters]), wchar_t((*status)[layout.codeLetters + 1])});
@@ -550,7 +539,12 @@ void C_Viscometer::AcknowledgeCurrentCommand(bool taken, const std::wstring& let
     WakeThread();
 }
 
-void C_Viscometer::StoreStatus(const StatusBytes& status) {
+void C_Viscometer::StoreStatus(StatusBytes status, bool delays) {
+    std::lock_guard publishing(m_publishing);
+    const auto runStates = RunTubeStates(delays);
+    for (int side = 0; side < kSides; ++side)
+        if (runStates[std::size_t(side)])
+            status[m_profile.status.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
     std::lock_guard lock(m_statusMutex);
     m_status = status;
 }
@@ -560,9 +554,9 @@ void C_Viscometer::SetTubeStateByte(int side, std::uint8_t state) {
     m_status[m_profile.status.tubeStates + (side == 0 ? 0 : 1)] = state;
 }
 
-std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunTubeStates() {
+std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunTubeStates(bool delays) {
     std::array<std::optional<std::uint8_t>, kSides> states;
-    for (int side = 0; side < kSides; ++side) {
+    for (int side = 0; side < kSides && delays; ++side) {
         std::lock_guard dataLock(m_data);
         const ViscometerSettings& tube = m_data.tubes[std::size_t(side)];
         std::lock_guard tubeLock(tube);
@@ -571,18 +565,19 @@ std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunT
     }
     for (int side = 0; side < kSides; ++side)
         if (trayAvailableToResume(side))
-            states[std::size_t(side)] = kTubeStatePaused;
+            states[std::size_t(side)] = m_profile.pausedTubeState;
     return states;
 }
 
-void C_Viscometer::NotifyStatusClients() {
-    // Again: a pause marked since the reply was published.
-    const auto runStates = RunTubeStates();
-    for (int side = 0; side < kSides; ++side)
-        if (runStates[std::size_t(side)]) {
-            std::lock_guard lock(m_statusMutex);
-            m_status[m_profile.status.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
-        }
+void C_Viscometer::NotifyStatusClients(bool delays) {
+    {
+        std::lock_guard publishing(m_publishing);
+        const auto runStates = RunTubeStates(delays);
+        std::lock_guard lock(m_statusMutex);
+        for (int side = 0; side < kSides; ++side)
+            if (runStates[std::size_t(side)])
+                m_status[m_profile.status.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
+    }
     CallStatusClients();
 }
 

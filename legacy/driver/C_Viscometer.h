@@ -267,8 +267,18 @@ protected:
     // code letters; not taken, it goes back to the queue, at most kMaxRetries times in a row, and then
     // its client gets an empty answer.
     void AcknowledgeCurrentCommand(bool taken, const std::wstring& letters);
-    void StoreStatus(const StatusBytes& status);
+    // Publishes the status with the tube states a run shows in place of the instrument's own (see
+    // RunTubeStates): a status window or pane reading between the reply's bytes and an override
+    // would show a paused tray's tube in the Manual Abort of the pause's own abort.
+    void StoreStatus(StatusBytes status, bool delays = true);
     void SetTubeStateByte(int side, std::uint8_t state);
+    // Shows those states again (a pause marked since the status was published), then calls the
+    // status clients.
+    void NotifyStatusClients(bool delays = true);
+    // Held while a status is published (its run states computed and stored), and by a change of the
+    // run flags together with the tube state it shows: no status computed before such a change is
+    // stored after it.
+    std::mutex& StatusPublishing() { return m_publishing; }
     // Calls every InstrStatusClient under the list's lock.
     void CallStatusClients();
     // Offers the code to the InstrErrorClients in order; true when one took it.
@@ -305,9 +315,10 @@ private:
     void Send(const std::wstring& line);
     void AnswerCurrent(const std::wstring& answer);
     void HandleStatusReply(const ReplyPacket& reply);
-    void NotifyStatusClients();
-    // The tube states a run shows in place of the instrument's own (delayed, paused), by side.
-    std::array<std::optional<std::uint8_t>, kSides> RunTubeStates();
+    // The tube states a run shows in place of the instrument's own, by side: a paused run's tube as
+    // the profile's paused state and, with `delays` (a family that has the state), one waiting out its
+    // start delay as delayed.
+    std::array<std::optional<std::uint8_t>, kSides> RunTubeStates(bool delays);
     void CheckParameterResend(std::uint8_t flags);
     void CheckEnergySaver();
     void ApplyModelText(const std::wstring& text);
@@ -328,6 +339,7 @@ private:
     std::unique_ptr<CommandEntry> m_current;
 
     std::mutex m_statusMutex;
+    std::mutex m_publishing; // before m_data and m_statusMutex
     StatusBytes m_status{};
 
     std::mutex m_energyMutex;

@@ -143,9 +143,10 @@ void CTlx40Viscometer::HandleStatus(const LX_41::ReplyPacket& reply) {
     if (!status)
         return;
     LX_41::StatusBytes& s = *status;
-    // Stored turned back, so that a client woken by the acknowledgement reads Ready as set.
+    // Stored turned back, so that a client woken by the acknowledgement reads Ready as set; with a
+    // paused run's tube shown paused (the family has no delayed state).
     s[kTlx40Status.flags] ^= kFlagReady;
-    StoreStatus(s);
+    StoreStatus(s, false);
     const std::uint8_t first = s[kTlx40Status.acknowledgement], second = s[kSecondAcknowledgement];
     const bool taken = first != kCommandNotTaken && second != kCommandNotTaken;
     AcknowledgeCurrentCommand(taken, {wchar_t(s[kTlx40Status.codeLetters]), wchar_t(s[kTlx40Status.codeLetters + 1])});
@@ -155,15 +156,8 @@ void CTlx40Viscometer::HandleStatus(const LX_41::ReplyPacket& reply) {
         if (ErrorStarts(second, 1))
             HandleInstrumentError(second);
     }
-    OverrideTubeStates();
+    NotifyStatusClients(false);
     CheckRestore(s[kTlx40Status.flags]);
-}
-
-void CTlx40Viscometer::OverrideTubeStates() {
-    for (int side = 0; side < kSides; ++side)
-        if (trayAvailableToResume(side))
-            SetTubeStateByte(side, kTubeStatePaused);
-    CallStatusClients();
 }
 
 // ---- Parameter restore ----

@@ -82,7 +82,6 @@ private:
     bool WaitForAcknowledge(LX_41::CommandWait& wait, std::wstring_view code, unsigned refusal,
                             HVXCMN::IClockSleeper& sleeper);
     void HandleStatus(const LX_41::ReplyPacket& reply);
-    void OverrideTubeStates();
     void CheckRestore(std::uint8_t flags);
     void RestoreThread();
     void StopRestore();
