@@ -29,7 +29,6 @@ namespace LX_41 {
 namespace {
 
 constexpr std::uint8_t kFlagLocalMode = 0x01, kFlagReady = 0x02, kFlagParamsChanged = 0x80;
-constexpr std::uint8_t kTubeStateDelayed = 23;
 constexpr int kFirmwareSoakUnits = 103;
 
 std::wstring trimmed(const std::wstring& text) {
@@ -539,9 +538,9 @@ void C_Viscometer::AcknowledgeCurrentCommand(bool taken, const std::wstring& let
     WakeThread();
 }
 
-void C_Viscometer::StoreStatus(StatusBytes status, bool delays) {
+void C_Viscometer::StoreStatus(StatusBytes status) {
     std::lock_guard publishing(m_publishing);
-    const auto runStates = RunTubeStates(delays);
+    const auto runStates = RunTubeStates();
     for (int side = 0; side < kSides; ++side)
         if (runStates[std::size_t(side)])
             status[m_profile.status.tubeStates + std::size_t(side)] = *runStates[std::size_t(side)];
@@ -554,14 +553,14 @@ void C_Viscometer::SetTubeStateByte(int side, std::uint8_t state) {
     m_status[m_profile.status.tubeStates + (side == 0 ? 0 : 1)] = state;
 }
 
-std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunTubeStates(bool delays) {
+std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunTubeStates() {
     std::array<std::optional<std::uint8_t>, kSides> states;
-    for (int side = 0; side < kSides && delays; ++side) {
+    for (int side = 0; side < kSides && m_profile.delayedTubeState; ++side) {
         std::lock_guard dataLock(m_data);
         const ViscometerSettings& tube = m_data.tubes[std::size_t(side)];
         std::lock_guard tubeLock(tube);
         if (tube.running && tube.delayed && !tube.washing && !tube.paused)
-            states[std::size_t(side)] = kTubeStateDelayed;
+            states[std::size_t(side)] = m_profile.delayedTubeState;
     }
     for (int side = 0; side < kSides; ++side)
         if (trayAvailableToResume(side))
@@ -569,10 +568,10 @@ std::array<std::optional<std::uint8_t>, C_Viscometer::kSides> C_Viscometer::RunT
     return states;
 }
 
-void C_Viscometer::NotifyStatusClients(bool delays) {
+void C_Viscometer::NotifyStatusClients() {
     {
         std::lock_guard publishing(m_publishing);
-        const auto runStates = RunTubeStates(delays);
+        const auto runStates = RunTubeStates();
         std::lock_guard lock(m_statusMutex);
         for (int side = 0; side < kSides; ++side)
             if (runStates[std::size_t(side)])

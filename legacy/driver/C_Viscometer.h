@@ -270,11 +270,11 @@ protected:
     // Publishes the status with the tube states a run shows in place of the instrument's own (see
     // RunTubeStates): a status window or pane reading between the reply's bytes and an override
     // would show a paused tray's tube in the Manual Abort of the pause's own abort.
-    void StoreStatus(StatusBytes status, bool delays = true);
+    void StoreStatus(StatusBytes status);
     void SetTubeStateByte(int side, std::uint8_t state);
     // Shows those states again (a pause marked since the status was published), then calls the
     // status clients.
-    void NotifyStatusClients(bool delays = true);
+    void NotifyStatusClients();
     // Held while a status is published (its run states computed and stored), and by a change of the
     // run flags together with the tube state it shows: no status computed before such a change is
     // stored after it.
@@ -315,10 +315,9 @@ private:
     void Send(const std::wstring& line);
     void AnswerCurrent(const std::wstring& answer);
     void HandleStatusReply(const ReplyPacket& reply);
-    // The tube states a run shows in place of the instrument's own, by side: a paused run's tube as
-    // the profile's paused state and, with `delays` (a family that has the state), one waiting out its
-    // start delay as delayed.
-    std::array<std::optional<std::uint8_t>, kSides> RunTubeStates(bool delays);
+    // The tube states a run shows in place of the instrument's own, by side: a paused run's tube in
+    // the profile's paused state, one waiting out its start delay in its delayed state (if it has one).
+    std::array<std::optional<std::uint8_t>, kSides> RunTubeStates();
     void CheckParameterResend(std::uint8_t flags);
     void CheckEnergySaver();
     void ApplyModelText(const std::wstring& text);

@@ -10,6 +10,7 @@
 #include "platform/system/Export.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace LX_41 {
@@ -36,6 +37,9 @@ struct LegacyProfile {
     std::uint8_t pausedTubeState = 22;
     // Whether a measured sample action may be started again; the TLX-40 refuses it.
     bool measuredActionsRunAgain = true;
+    // The state a run waiting out its start delay shows its tube in; none where the family has no
+    // such state (the TLX-40).
+    std::optional<std::uint8_t> delayedTubeState = 23;
 };
 
 ORVANTA_EXPORT const LegacyProfile& Tlx41Profile();

@@ -143,10 +143,9 @@ void CTlx40Viscometer::HandleStatus(const LX_41::ReplyPacket& reply) {
     if (!status)
         return;
     LX_41::StatusBytes& s = *status;
-    // Stored turned back, so that a client woken by the acknowledgement reads Ready as set; with a
-    // paused run's tube shown paused (the family has no delayed state).
+    // Stored turned back, so that a client woken by the acknowledgement reads Ready as set.
     s[kTlx40Status.flags] ^= kFlagReady;
-    StoreStatus(s, false);
+    StoreStatus(s);
     const std::uint8_t first = s[kTlx40Status.acknowledgement], second = s[kSecondAcknowledgement];
     const bool taken = first != kCommandNotTaken && second != kCommandNotTaken;
     AcknowledgeCurrentCommand(taken, {wchar_t(s[kTlx40Status.codeLetters]), wchar_t(s[kTlx40Status.codeLetters + 1])});
@@ -156,7 +155,7 @@ void CTlx40Viscometer::HandleStatus(const LX_41::ReplyPacket& reply) {
         if (ErrorStarts(second, 1))
             HandleInstrumentError(second);
     }
-    NotifyStatusClients(false);
+    NotifyStatusClients();
     CheckRestore(s[kTlx40Status.flags]);
 }
 

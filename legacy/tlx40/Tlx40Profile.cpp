@@ -46,7 +46,8 @@ const LX_41::LegacyProfile& Tlx40Profile() {
                                               FormatBitNames,
                                               0, // no untrained-sensors state
                                               kTubeStatePaused,
-                                              false};
+                                              false,
+                                              std::nullopt}; // no delayed state
     return profile;
 }
 
