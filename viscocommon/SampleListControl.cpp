@@ -56,6 +56,18 @@ void SampleListControl::endRowEdit(int row) {
         m_nextEdit = std::clamp(row + m_editDirection, 0, std::max(GetItemCount() - 1, 0));
 }
 
+void SampleListControl::focusAfterDialog() {
+    auto* tree = qobject_cast<QTreeWidget*>(widget());
+    if (!tree || !tree->isVisible() || IsEditingLabel())
+        return;
+    // The dialog opened from the identifier's editor, whose window focus went with it when the
+    // editor was deleted: the window would give the focus to its first control, not the list.
+    QWidget* top = tree->window();
+    if (!top->isActiveWindow())
+        top->activateWindow();
+    tree->setFocus(Qt::OtherFocusReason);
+}
+
 ui::CPoint SampleListControl::rowMenuPoint(int row) {
     EnsureVisible(row, false);
     ui::CPoint at;

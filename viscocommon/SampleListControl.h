@@ -32,6 +32,10 @@ protected:
     // The end of an in-place edit of the row: the window's focus stays in the list, the row becomes
     // the one selected, and the row the editor moves on to (Tab, Down, Up) is noted.
     void endRowEdit(int row);
+    // After a dialog the list opened for a row (an action's editor, which may open while the
+    // identifier's editor is closing and take the window's focus with it): the window active again
+    // and the focus on the list, so that the keys typed next act on the remembered row.
+    void focusAfterDialog();
     // Where the row's menu opens from the keyboard, in screen coordinates; the row is scrolled into
     // view.
     platform::ui::CPoint rowMenuPoint(int row);

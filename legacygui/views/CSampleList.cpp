@@ -270,6 +270,7 @@ void CSampleList::SetRowAction(int kind, int row, const std::wstring& newId) {
         return;
     }
     std::unique_ptr<Action> old;
+    bool edited = false;
     {
         // Held through the editor, as Configure holds it: a new action finds its tray's settings only
         // while no running tray has the lock.
@@ -285,15 +286,19 @@ void CSampleList::SetRowAction(int kind, int row, const std::wstring& newId) {
             Mark(row, true);
             bool accepted = true;
             Tolerant([&] { accepted = placed->edit(); });
+            edited = true;
             // A new action whose editor was cancelled never stays half set: the row takes back the
-            // action it had.
-            if (!accepted)
+            // action it had. An identifier the user gave the row (typed, numbered) is not undone by
+            // the editor's Escape: the row keeps it, with the new action still to be configured.
+            if (!accepted && newId.empty())
                 old = m_tray->Replace(row, std::move(old));
             Mark(row, false);
         }
     }
     old.reset(); // the replaced action goes with no tray lock held
     RefreshRows();
+    if (edited)
+        focusAfterDialog();
 }
 
 void CSampleList::Mark(int row, bool on) {

@@ -61,7 +61,9 @@ public:
     void RefreshRows();
     void SetSampleID(int row, const std::wstring& text);
     // Puts a new action of the kind in the row, with newId or else the row's identifier, and opens
-    // its editor when it is not configured; a cancelled editor gives the row back its old action.
+    // its editor when it is not configured; a cancelled editor gives the row back its old action,
+    // unless newId was given (an identifier typed or numbered into an empty row), which the row
+    // keeps with the new action, still to be configured. The keys act on the list after the editor.
     void SetRowAction(int kind, int row, const std::wstring& newId = {});
     void ConfigureSelected();
     void DeleteSelected();

@@ -2,7 +2,8 @@
 // opens at the level the instrument's tables give, and the sample menu of a simulated MiniLX's tray,
 // opened by a right click, offers the instrument's sample kinds, puts the chosen one in the row and
 // opens its editor when it is not configured; an identifier typed into an empty row (F2) and a rinse
-// chosen with F5 open their editors as the program shows them.
+// chosen with F5 open their editors as the program shows them, and Escape in the solution editor of
+// a typed identifier keeps the identifier and leaves the keys acting on the line.
 
 #include "appcore/frames/CMultiViewWatcherFrame.h"
 #include "appcore/instruments/ViscometerGroupArray.h"
@@ -49,6 +50,7 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <tuple>
 #include <thread>
 
 namespace MINI_LX {
@@ -314,9 +316,8 @@ TEST_F(ModuleActionsTest, AnIdentifierTypedIntoAnEmptyRowOpensTheSolutionEditorW
     EXPECT_DOUBLE_EQ(solution->Param<double>(L"Density")->value, 0.8765);
 }
 
-// Escape in the editor of a line's new action, chosen with F5 or made by typing an identifier into
-// an empty line, leaves the line as it was: its action, identifier and texts, with no half-set
-// action marked for its missing settings.
+// Escape in the editor of a line's new action chosen with F5 leaves the line as it was: its action,
+// identifier and texts, with no half-set action marked for its missing settings.
 TEST_F(ModuleActionsTest, EscapeInTheEditorOfANewLineLeavesTheLineAsItWas) {
     QTreeWidget* tree = OpenTray();
     ASSERT_TRUE(tree && tree->topLevelItemCount() > 6);
@@ -359,25 +360,13 @@ TEST_F(ModuleActionsTest, EscapeInTheEditorOfANewLineLeavesTheLineAsItWas) {
     const struct {
         const char* name;
         int row;
-        bool typed; // an identifier typed with F2, else the solution chosen with F5
-    } cases[] = {{"F5 on an empty line", 4, false}, {"an identifier typed into an empty line", 5, true},
-                 {"F5 on a line that measures", 6, false}};
+    } cases[] = {{"F5 on an empty line", 4}, {"F5 on a line that measures", 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Line before = line(c.row);
         editors = 0;
-        // The group window is active again once the editor shown before has gone.
-        QApplication::setActiveWindow(tree->window());
         ClickRow(*tree, c.row);
-        if (c.typed) {
-            Key(*tree, Qt::Key_F2, [&] { return tree->window()->focusWidget() != tree; });
-            QWidget* idEdit = tree->window()->focusWidget();
-            ASSERT_TRUE(idEdit);
-            QTest::keyClicks(idEdit, "P7");
-            Key(*tree, Qt::Key_Return, [&] { return editors > 0; });
-        } else {
-            Key(*tree, Qt::Key_F5, [&] { return editors > 0; });
-        }
+        Key(*tree, Qt::Key_F5, [&] { return editors > 0; });
         EXPECT_EQ(editors, 1);
         const Line after = line(c.row);
         EXPECT_EQ(after.name, before.name);
@@ -385,6 +374,62 @@ TEST_F(ModuleActionsTest, EscapeInTheEditorOfANewLineLeavesTheLineAsItWas) {
         EXPECT_EQ(after.shown, before.shown);
         EXPECT_EQ(after.configured, before.configured);
     }
+}
+
+// An identifier typed into an empty line opens the editor of the tray's method, the polymer
+// solution; Escape there cancels the editor, not the identifier: the line keeps it with the
+// solution still to be configured, and the keys act on the line at once, without a click: F5
+// makes it a kinematic measurement of that identifier, and F2 edits the identifier again.
+TEST_F(ModuleActionsTest, EscapeInTheSolutionEditorOfATypedIdentifierKeepsItAndTheKeysActOnTheLine) {
+    QTreeWidget* tree = OpenTray();
+    ASSERT_TRUE(tree && tree->topLevelItemCount() > 5);
+    auto* frame = dynamic_cast<CMultiViewWatcherFrame*>(m_groups->GetAt(0)->getFrame());
+    ASSERT_TRUE(frame);
+    LX_41::CSampleList& grid = dynamic_cast<CTrayView*>(frame->views().front())->sheet().page(0)->list();
+    const auto action = [&](int row) {
+        std::lock_guard lock(m_driver->Tray().Lock());
+        Action* held = m_driver->Tray().GetAt(row);
+        return std::tuple(held->getName(), held->getSampleID(), held->configured());
+    };
+
+    int editors = 0, menus = 0;
+    ui::ScopedModalHook hook([&](ui::ModalRequest& request) -> int {
+        if (request.kind == ui::ModalKind::PopupMenu) {
+            ++menus;
+            return MenuEntry(request, L"Measure Kinematic Viscosity");
+        }
+        auto* editor = dynamic_cast<CRVSolutionEditor*>(request.window);
+        if (request.kind != ui::ModalKind::Dialog || !editor)
+            return ui::IDCANCEL;
+        ++editors;
+        Show(*editor);
+        QWidget* focused = editor->widget()->focusWidget();
+        QTest::keyClick(focused ? focused : editor->widget(), Qt::Key_Escape);
+        return ui::IDCANCEL; // not pressed: Escape has closed the editor
+    });
+    ClickRow(*tree, 5);
+    Key(*tree, Qt::Key_F2, [&] { return tree->window()->focusWidget() != tree; });
+    QWidget* idEdit = tree->window()->focusWidget();
+    ASSERT_TRUE(idEdit);
+    QTest::keyClicks(idEdit, "OIL-7");
+    Key(*tree, Qt::Key_Return, [&] { return editors > 0; });
+    EXPECT_EQ(editors, 1);
+    EXPECT_EQ(action(5), std::tuple(std::wstring(L"miniPX Measure Polymer Viscosity Action"), std::wstring(L"OIL-7"),
+                                    false));
+    EXPECT_EQ(grid.GetItemText(5, 0), L"  (6)  OIL-7");
+    EXPECT_TRUE(guitest::pumpUntil([&] { return tree->hasFocus(); })) << "the focus is back on the tray's line";
+
+    // No click: the keys go where the focus is.
+    Key(*tree, Qt::Key_F5, [&] { return menus > 0; });
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(editors, 1) << "the kinematic measurement needs no editor";
+    EXPECT_EQ(action(5), std::tuple(std::wstring(L"Measure Viscosity Action"), std::wstring(L"OIL-7"), true));
+    Key(*tree, Qt::Key_F2, [&] { return tree->window()->focusWidget() != tree; });
+    idEdit = tree->window()->focusWidget();
+    ASSERT_TRUE(idEdit);
+    QTest::keyClick(idEdit, Qt::Key_Escape);
+    EXPECT_TRUE(guitest::pumpUntil([&] { return tree->hasFocus(); }));
+    EXPECT_EQ(action(5), std::tuple(std::wstring(L"Measure Viscosity Action"), std::wstring(L"OIL-7"), true));
 }
 
 TEST_F(ModuleActionsTest, ARinseChosenWithF5AsksItsNumberOfRinsesAndKeepsItAsTheInstrumentsDefault) {
