@@ -246,12 +246,8 @@ void CErrorDatabase::insertQueued(std::size_t most) {
     if (!records.empty()) {
         // A record of an earlier run's file may be stored already (that run ended between its commit
         // and the file's mark). Equal rows are distinct errors, so it goes in unless the table
-        // holds as many equal rows as the file held up to it.
-        std::vector<std::int64_t> occurrence(count, 0);
-        std::map<std::vector<db::Value>, std::int64_t> seen;
-        for (std::size_t i = 0; i < count; ++i)
-            if (records[i].fromEarlier)
-                occurrence[i] = ++seen[records[i].entry.values];
+        // holds as many equal rows as the file held up to it (counted as the file was taken: the
+        // slices before took theirs).
         // As one backlog. A record the table refuses goes to the exception log with its
         // texts. Once the file refuses (locked past the busy time-out, gone, full), every record is
         // kept and tried again on the retry timer: a full disk usually takes the exception log with
@@ -265,7 +261,7 @@ void CErrorDatabase::insertQueued(std::size_t most) {
                     equalRows.bindAll(values);
                     const std::int64_t equal = equalRows.step() ? equalRows.columnInt64(0) : 0;
                     equalRows.reset();
-                    if (equal >= occurrence[i])
+                    if (equal >= records[i].occurrence)
                         return;
                 }
                 insert(cachedStatement(kInsertSql), values);
@@ -290,6 +286,11 @@ void CErrorDatabase::insertQueued(std::size_t most) {
         } else {
             for (std::size_t i = 0; i < records.size(); ++i) {
                 const APPCORE::BacklogWrite::Fate fate = written.fate(i);
+                if (fate == APPCORE::BacklogWrite::Fate::Unwritten && i >= written.rows.size() && !written.failed) {
+                    // Not tried, kept already: it waits for the next slice as it is.
+                    m_kept.push_back(std::move(records[i]));
+                    continue;
+                }
                 if (fate == APPCORE::BacklogWrite::Fate::Unwritten) {
                     keep(std::move(records[i]), written.why(i));
                     continue;
@@ -337,10 +338,12 @@ void CErrorDatabase::takeRecordsLeftInTheFile() {
     if (!taken)
         return;
     std::deque<KeptRecord> earlier;
+    std::map<std::vector<db::Value>, std::int64_t> seen;
     for (std::size_t i = 0; i < taken->entries.size(); ++i) {
         APPCORE::WaitingRowsFile::Entry& entry = taken->entries[i];
         entry.values.resize(std::size_t(kTubeID) + 1); // the insert binds each of its values
-        earlier.push_back({std::move(entry), true, true, taken->lines[i], true});
+        const std::int64_t occurrence = ++seen[entry.values];
+        earlier.push_back({std::move(entry), true, true, taken->lines[i], true, occurrence});
     }
     m_kept.insert(m_kept.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -67,6 +68,7 @@ private:
         bool inFile = false;      // in the file beside the database
         off_t line = -1;          // where, when in the file
         bool fromEarlier = false; // taken from the file at the start: a run may have stored it already
+        std::int64_t occurrence = 0; // of an earlier run's: the equal records the file held up to it
     };
 
     LRESULT retrieve(RetrieveRequest& request);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -499,7 +500,12 @@ std::size_t CSampleDatabase::moveIntoTheFile() {
 }
 
 void CSampleDatabase::storeWaiting(bool quietly, bool inSlices) {
-    takeRowsLeftInTheFile();
+    if (!takeRowsLeftInTheFile(!inSlices)) {
+        // Looked at again once the requests that came meanwhile are answered.
+        if (m_storesPosted == 0)
+            postStoreWaiting();
+        return;
+    }
     // On disk first: the database may refuse them a while yet.
     const bool safeNow = moveIntoTheFile() > 0;
     if (m_waiting.empty()) {
@@ -594,11 +600,26 @@ void CSampleDatabase::dropLinesStoredOnceNoneWaits() {
         m_linesMayBeRecorded = !APPCORE::dropLinesStored(kWaitingFileSuffix);
 }
 
-void CSampleDatabase::takeRowsLeftInTheFile() {
-    std::optional<APPCORE::WaitingRowsFile::Taken> taken =
-        APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
+bool CSampleDatabase::takeRowsLeftInTheFile(bool wait) {
+    // Read on a thread of its own: a file of tens of thousands of rows takes a good part of a second,
+    // which the requests that come meanwhile (an instrument's settings read) need not wait for.
+    if (!m_taking.valid()) {
+        if (!APPCORE::fileToTake(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow))
+            return true;
+        try {
+            m_taking = std::async(std::launch::async, [file = &*m_file] { return file->take(); });
+        } catch (const std::system_error&) {
+            std::promise<APPCORE::WaitingRowsFile::Taken> here; // no thread to be had: read here
+            here.set_value(m_file->take());
+            m_taking = here.get_future();
+        }
+    }
+    constexpr std::chrono::milliseconds kLookAgainAfter{10};
+    if (!wait && m_taking.wait_for(kLookAgainAfter) != std::future_status::ready)
+        return false;
+    std::optional<APPCORE::WaitingRowsFile::Taken> taken = APPCORE::fileTaken(m_file, m_taking.get());
     if (!taken)
-        return;
+        return true;
     m_linesMayBeRecorded = true; // by an earlier run, of lines marked since
     // Records only this program writes, and it holds the database: none now, none of these rows
     // can be stored but by this run, which takes them out of the backlog as it does. Looked up once
@@ -662,6 +683,7 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
     m_allInFileBefore = 0;
     earlier.insert(earlier.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
     m_waiting.swap(earlier);
+    return true;
 }
 
 void CSampleDatabase::takeWaitingFile() {

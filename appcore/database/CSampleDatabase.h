@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -99,8 +100,10 @@ private:
     // Posts the request that writes the next slice of the backlog.
     void postStoreWaiting();
     // The rows a previous run left in the file beside the database, before those waiting already;
-    // once per start, and only while this program holds the database.
-    void takeRowsLeftInTheFile();
+    // once per start, and only while this program holds the database. The file is read on a thread
+    // of its own; false while it is still being read (only when not to wait for it): nothing may use
+    // the file meanwhile.
+    bool takeRowsLeftInTheFile(bool wait = true);
     // Writes the rows held in memory only into the file, in order, while it takes them; how many went.
     std::size_t moveIntoTheFile();
     // Drops the database's records of the file's lines stored once the file has no row left unmarked.
@@ -121,6 +124,7 @@ private:
     std::size_t m_allInFileBefore = 0; // database thread only: the rows of m_waiting before it are in the file
     std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was taken
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
+    std::future<APPCORE::WaitingRowsFile::Taken> m_taking; // database thread only: m_file being read
     std::wstring m_lastRefusal;     // database thread only: why the waiting rows were last refused
     bool m_linesMayBeRecorded = false;     // database thread only: the database may hold records of lines
     bool m_earlierLinesMayBeStored = true; // database thread only: as the file was taken
