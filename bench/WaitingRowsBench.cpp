@@ -2,16 +2,18 @@
 //
 // Left waiting by a previous run, taken and stored at the start once the program holds the
 // database: for each count, the processor time taking the file costs, how long until every row is
-// stored (a result stored at the hold returns once the rows before it are), against a plain insert
-// of the same rows in one transaction; the medians of five rounds, the two in turn. Target: within
-// 1.5 times the plain insert.
+// stored, against a plain insert of the same rows in one transaction, and the longest a read sent
+// meanwhile waited (reads one after the other from the hold on, as the instrument groups read their
+// settings at a start); the medians of five rounds, the two in turn. Targets: all stored within 1.5
+// times the plain insert; no read waits more than a tenth of the second a group takes to come.
 //
 // On a disk that is full for real (a small tmpfs in a mount namespace of the bench's own; skipped
 // where none can be mounted): what a result stored costs while that many rows wait, against a
-// result stored while the disk has room. Target: at most twice, at any count up to the rows the
-// waiting file keeps room for (CSampleDatabase::kRowsAhead).
+// result stored while the disk has room. Target: at most twice, at any count up to 8,000 rows
+// waiting, past the rows the waiting file keeps room for (CSampleDatabase::kRowsAhead): those after
+// them wait in memory only.
 //
-// Usage: waiting_rows_bench [rows...]   (default 2000 8000 16000)
+// Usage: waiting_rows_bench [rows...]   (default 2000 8000 60000)
 
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfSamples.h"
@@ -40,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -137,10 +140,13 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The longest a read may wait while rows left waiting are stored.
+constexpr double kLongestReadWait = 0.1;
+
 struct LeftWaiting {
-    double takeSeconds = 0; // the processor time of taking the file alone
-    double requestWait = 0; // of a read sent at the hold
-    double allStored = 0;   // until a result stored at the hold returns: after the rows before it
+    double takeSeconds = 0;  // the processor time of taking the file alone
+    double longestWait = 0;  // of the reads sent from the hold on until all were stored
+    double allStored = 0;    // until every row is stored
 };
 
 // Rows left waiting stored at the hold, once; false when not every row was stored.
@@ -168,13 +174,19 @@ bool storeLeftWaiting(const std::filesystem::path& folder, const std::filesystem
     GetArchiveManager()->startDatabaseThread();
     const Clock::time_point start = Clock::now();
     GetArchiveManager()->holdDatabase();
-    ArrayOfSamples first;
     FirstRow filter;
-    GetSampleArchive()->retrieveSamples(&first, &filter);
-    seconds.requestWait = secondsSince(start);
+    seconds.longestWait = 0;
+    // Until the last row is stored, or ten minutes.
+    while (storedRows(database) < count && secondsSince(start) < 600) {
+        ArrayOfSamples first;
+        const Clock::time_point sent = Clock::now();
+        GetSampleArchive()->retrieveSamples(&first, &filter);
+        seconds.longestWait = std::max(seconds.longestWait, secondsSince(sent));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    seconds.allStored = secondsSince(start);
     int answer = 0;
     timedStore(count, answer);
-    seconds.allStored = secondsSince(start);
     GetArchiveManager()->stopDatabaseThread();
     return stored && answer == SampleArchive::kStored && storedRows(database) == count + 1;
 }
@@ -188,19 +200,21 @@ int leftWaiting(const std::filesystem::path& folder, const std::vector<int>& cou
     const int rounds = benchsize::pick(5, 1);
     int status = 0;
     for (const int count : counts) {
-        std::vector<double> plain, take, request, all;
+        std::vector<double> plain, take, longest, all;
         for (int round = 0; round < rounds; ++round) {
             plain.push_back(plainInsertSeconds(database, count));
             LeftWaiting seconds;
             status = storeLeftWaiting(folder, database, count, seconds) ? status : 1;
             take.push_back(seconds.takeSeconds);
-            request.push_back(seconds.requestWait);
+            longest.push_back(seconds.longestWait);
             all.push_back(seconds.allStored);
         }
         std::printf("%6d rows left waiting (median of %d rounds): the file taken in %.2f s of processor time; all "
-                    "stored after %.2f s (%.2f times a plain insert of them, %.2f s; wanted: at most 1.5)%s, a request sent at the hold waited %.3f s%s\n",
+                    "stored after %.2f s (%.2f times a plain insert of them, %.2f s; wanted: at most 1.5)%s; the "
+                    "reads sent meanwhile waited at most %.3f s (wanted: at most %.1f)%s%s\n",
                     count, rounds, medianOf(take), medianOf(all), medianOf(all) / medianOf(plain), medianOf(plain),
-                    benchsize::verdict(medianOf(all) <= 1.5 * medianOf(plain)), medianOf(request),
+                    benchsize::verdict(medianOf(all) <= 1.5 * medianOf(plain)), medianOf(longest),
+                    kLongestReadWait, benchsize::verdict(medianOf(longest) <= kLongestReadWait),
                     status == 0 ? "" : " (NOT ALL STORED)");
     }
     return status;
@@ -246,7 +260,7 @@ int onAFullDisk(const std::filesystem::path& folder, int mostWaiting) {
     platform::test::SmallDisk::fill(disk);
     constexpr int kGroup = 21;
     int waiting = 0;
-    for (int mark : {0, 250, 1000, mostWaiting - kGroup}) {
+    for (int mark : {0, 250, 1000, 2000, 4000, mostWaiting - kGroup}) {
         if (mark < waiting || mark > mostWaiting - kGroup)
             continue;
         while (waiting < mark) {
@@ -285,14 +299,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::max(1, std::atoi(argv[i])));
     if (counts.empty())
-        counts = benchsize::pick<std::vector<int>>({2'000, 8'000, 16'000}, {200});
+        counts = benchsize::pick<std::vector<int>>({2'000, 8'000, 60'000}, {200});
 
     const std::filesystem::path folder = benchfolder::makeCoreDatabaseFolder("waiting_rows_bench");
     if (folder.empty())
         return 1;
     int status = leftWaiting(folder, counts);
     if (noMounts.empty())
-        status |= onAFullDisk(folder, benchsize::pick(int(CSampleDatabase::kRowsAhead), 60));
+        status |= onAFullDisk(folder, benchsize::pick(8'000, 60));
     else
         std::printf("full disk: skipped (%s)\n", noMounts.c_str());
     std::error_code ignored;

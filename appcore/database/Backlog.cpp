@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -56,17 +57,22 @@ struct WholeFailure {
     int code;
 };
 
-// Rows first to first + count - 1 in one transaction; the fates go into result.rows. False when
-// the transaction failed as a whole: nothing of it was stored, and result says why.
+// Rows first to first + count - 1 in one transaction, those after its first only until `until`; the
+// fates go into result.rows, which ends with the last row tried. False when the transaction failed
+// as a whole: nothing of it was stored, and result says why.
 bool attempt(std::size_t first, std::size_t count,
              const std::function<void(db::Connection&, std::size_t)>& writeRow, BacklogWrite& result,
-             bool& fileRefused) {
+             bool& fileRefused, std::chrono::steady_clock::time_point until) {
     std::vector<BacklogWrite::Row> rows(count);
     std::optional<WholeFailure> failure;
     try {
         db::Connection& connection = CArchiveWindow::openDatabase();
         db::Transaction transaction(connection);
         for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0 && std::chrono::steady_clock::now() >= until) {
+                rows.resize(i);
+                break;
+            }
             BacklogWrite::Row& row = rows[i];
             for (int tries = 0; tries < 2; ++tries) {
                 try {
@@ -96,43 +102,47 @@ bool attempt(std::size_t first, std::size_t count,
         failure = WholeFailure{error.what(), false, 0};
     }
     if (failure) {
-        result.failed = failure->why;
+        // Every row of it stays Unwritten, for the one reason the result holds.
+        result.failed = std::move(failure->why);
         result.code = failure->code;
         fileRefused = failure->fileRefused;
         for (std::size_t i = 0; i < count; ++i)
-            result.rows[first + i] = {BacklogWrite::Fate::Unwritten, failure->why};
+            result.rows[first + i] = {};
         return false;
     }
     std::move(rows.begin(), rows.end(), result.rows.begin() + std::ptrdiff_t(first));
+    result.rows.resize(first + rows.size());
     result.failed.reset();
     result.code = 0;
     return true;
 }
 
 bool attemptTwice(std::size_t first, std::size_t count,
-                  const std::function<void(db::Connection&, std::size_t)>& writeRow, BacklogWrite& result) {
+                  const std::function<void(db::Connection&, std::size_t)>& writeRow, BacklogWrite& result,
+                  std::chrono::steady_clock::time_point until) {
     bool fileRefused = false;
-    if (attempt(first, count, writeRow, result, fileRefused) || fileRefused)
+    if (attempt(first, count, writeRow, result, fileRefused, until) || fileRefused)
         return !result.failed;
     // A connection left in a bad state (a statement of an older schema, a handle of a file that
     // went) fails every request alike: open it anew once.
     CArchiveWindow::closeDatabase();
-    return attempt(first, count, writeRow, result, fileRefused);
+    result.rows.resize(first + count);
+    return attempt(first, count, writeRow, result, fileRefused, until);
 }
 
 } // namespace
 
-BacklogWrite writeBacklog(std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow) {
+BacklogWrite writeBacklog(std::size_t count, const std::function<void(db::Connection&, std::size_t)>& writeRow,
+                          std::chrono::steady_clock::time_point until) {
     BacklogWrite result;
-    result.rows.resize(count);
     if (count == 0)
         return result;
-    if (!attemptTwice(0, 1, writeRow, result)) {
-        // The rows after it were not tried: they wait for what kept the first.
-        for (std::size_t i = 1; i < count; ++i)
-            result.rows[i].why = result.rows[0].why;
-    } else if (count > 1) {
-        attemptTwice(1, count - 1, writeRow, result);
+    // The rows after the first are not tried while the database refuses it: nothing of them is
+    // looked at, so that such a try costs one row whatever waits.
+    result.rows.resize(1);
+    if (attemptTwice(0, 1, writeRow, result, until) && count > 1) {
+        result.rows.resize(count);
+        attemptTwice(1, count - 1, writeRow, result, until);
     }
     return result;
 }

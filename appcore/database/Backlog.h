@@ -12,6 +12,7 @@
 #include "platform/database/DatabaseError.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -44,11 +45,23 @@ struct BacklogWrite {
     };
     // Set when the database refused rows as a whole: why, and the engine's primary code of that
     // failure (0 when it was no database error). The rows it met, and those it kept from being
-    // tried, are Unwritten, with that why.
+    // tried, are Unwritten for that reason, which is held once: a try on a full disk costs the same
+    // whatever the backlog holds.
     std::optional<std::string> failed;
     int code = 0;
-    std::vector<Row> rows; // one per row
+    // The rows tried, from the first (row 0 always is); the others were not tried, and are Unwritten:
+    // for the failure when there was one, else for a later slice.
+    std::vector<Row> rows;
 
+    Fate fate(std::size_t row) const { return row < rows.size() ? rows[row].fate : Fate::Unwritten; }
+    // Why the row is where it is: the table's words for a row it refused, the failure's for a row
+    // it kept (its own, or the one that kept the rows from going in).
+    const std::string& why(std::size_t row) const {
+        static const std::string none;
+        if (row < rows.size() && !rows[row].why.empty())
+            return rows[row].why;
+        return fate(row) == Fate::Unwritten && failed ? *failed : none;
+    }
     // Whether any row left the backlog (stored, or refused by the table): while none did, the
     // backlog stays as it is.
     bool anyLeft() const {
@@ -62,8 +75,11 @@ struct BacklogWrite {
 // one transaction. A row the table refuses itself is tried once more and then left out; any other
 // database failure (of the file, the connection, a statement that cannot be prepared) rolls its
 // transaction back, and one that is not the file's refusal is tried once more on a connection opened
-// anew. Never throws.
+// anew. Rows after the second are begun only before `until`: the transaction then commits the rows
+// written, and those not tried are Unwritten without a failure (`rows` ends before them), for a
+// slice that comes later. Never throws.
 BacklogWrite writeBacklog(std::size_t count,
-                          const std::function<void(platform::database::Connection&, std::size_t)>& writeRow);
+                          const std::function<void(platform::database::Connection&, std::size_t)>& writeRow,
+                          std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
 } // namespace APPCORE

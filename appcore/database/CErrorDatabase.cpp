@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -153,7 +154,15 @@ int CErrorDatabase::storeError(ExceptionInfo* record) {
         std::lock_guard lock(m_queueMutex);
         m_queue.push_back(*record);
     }
-    return post(kInsertQueued) ? 1 : 0;
+    return postInsertQueued() ? 1 : 0;
+}
+
+bool CErrorDatabase::postInsertQueued() {
+    ++m_drainsPosted;
+    if (post(kInsertQueued))
+        return true;
+    --m_drainsPosted;
+    return false;
 }
 
 int CErrorDatabase::retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter* filter) {
@@ -170,6 +179,7 @@ int CErrorDatabase::retrieveErrors(ArrayOfExceptionInfo* out, ErrorArchiveFilter
 }
 
 void CErrorDatabase::OpenArchive() {
+    m_drainsPosted = 0; // before the window takes requests
     CArchiveWindow::OpenArchive();
     // Records stored before the thread ran, or kept when it last stopped, are written on its first
     // tick; the timer stops once none is kept.
@@ -178,7 +188,7 @@ void CErrorDatabase::OpenArchive() {
 }
 
 void CErrorDatabase::CloseArchive() {
-    insertQueued();
+    insertQueued(std::numeric_limits<std::size_t>::max());
     // What the file holds is the next holder's to store; what only memory holds stays for a start of
     // the thread in this process.
     std::erase_if(m_kept, [](const KeptRecord& kept) { return kept.inFile; });
@@ -187,11 +197,13 @@ void CErrorDatabase::CloseArchive() {
 }
 
 void CErrorDatabase::takeWaitingFile() {
-    post(kInsertQueued);
+    postInsertQueued();
 }
 
 void CErrorDatabase::retryKept() {
-    insertQueued();
+    // A drain posted already goes on with the records kept.
+    if (m_drainsPosted == 0)
+        insertQueued();
 }
 
 CArchiveWindow::LRESULT CErrorDatabase::handleRequest(UINT message, LPARAM request) {
@@ -199,6 +211,8 @@ CArchiveWindow::LRESULT CErrorDatabase::handleRequest(UINT message, LPARAM reque
     case kRetrieveErrors:
         return retrieve(*reinterpret_cast<RetrieveRequest*>(request));
     case kInsertQueued:
+        for (int posted = m_drainsPosted; posted > 0 && !m_drainsPosted.compare_exchange_weak(posted, posted - 1);) {
+        }
         insertQueued();
         return 0;
     case kUpgradeTable:
@@ -209,46 +223,53 @@ CArchiveWindow::LRESULT CErrorDatabase::handleRequest(UINT message, LPARAM reque
     }
 }
 
-void CErrorDatabase::insertQueued() {
+void CErrorDatabase::insertQueued(std::size_t most) {
     takeRecordsLeftInTheFile();
     // Taken out under the lock and written outside it, so storeError never waits for the disk.
     // Only this thread drains the queue, so the records are still written in the order stored; the
     // records kept from earlier drains go first.
     std::deque<KeptRecord> records;
     records.swap(m_kept);
-    {
+    const auto takeTheQueue = [&] {
         std::lock_guard lock(m_queueMutex);
         for (const ExceptionInfo& record : m_queue)
             records.push_back({{{}, recordValues(record)}, false});
         m_queue.clear();
-    }
+    };
+    // More kept than a slice (an earlier run's file): the oldest are written, the others and the
+    // queue behind them wait for the next slice.
+    const bool slice = records.size() > most;
+    if (!slice)
+        takeTheQueue();
+    const std::size_t count = slice ? most : records.size();
+    bool nextSlice = false;
     if (!records.empty()) {
         // A record of an earlier run's file may be stored already (that run ended between its commit
         // and the file's mark). Equal rows are distinct errors, so it goes in unless the table
-        // holds as many equal rows as the file held up to it.
-        std::vector<std::int64_t> occurrence(records.size(), 0);
-        std::map<std::vector<db::Value>, std::int64_t> seen;
-        for (std::size_t i = 0; i < records.size(); ++i)
-            if (records[i].fromEarlier)
-                occurrence[i] = ++seen[records[i].entry.values];
+        // holds as many equal rows as the file held up to it (counted as the file was taken: the
+        // slices before took theirs).
         // As one backlog. A record the table refuses goes to the exception log with its
         // texts. Once the file refuses (locked past the busy time-out, gone, full), every record is
         // kept and tried again on the retry timer: a full disk usually takes the exception log with
         // it. A failure that is no database error keeps its record the same way.
         const APPCORE::BacklogWrite written =
-            APPCORE::writeBacklog(records.size(), [&](db::Connection&, std::size_t i) {
+            APPCORE::writeBacklog(count, [&](db::Connection&, std::size_t i) {
                 const std::vector<db::Value>& values = records[i].entry.values;
                 if (records[i].fromEarlier) {
-                    db::Statement& count = cachedStatement(kCountEqualSql);
-                    count.reset();
-                    count.bindAll(values);
-                    const std::int64_t equal = count.step() ? count.columnInt64(0) : 0;
-                    count.reset();
-                    if (equal >= occurrence[i])
+                    db::Statement& equalRows = cachedStatement(kCountEqualSql);
+                    equalRows.reset();
+                    equalRows.bindAll(values);
+                    const std::int64_t equal = equalRows.step() ? equalRows.columnInt64(0) : 0;
+                    equalRows.reset();
+                    if (equal >= records[i].occurrence)
                         return;
                 }
                 insert(cachedStatement(kInsertSql), values);
-            });
+            }, slice ? std::chrono::steady_clock::now() + kSliceTime : std::chrono::steady_clock::time_point::max());
+        // Refused, the queued records are kept behind the others, as a drain keeps them.
+        if (slice && written.failed)
+            takeTheQueue();
+        nextSlice = slice && !written.failed;
         std::vector<KeptRecord> done;
         if (!written.anyLeft()) {
             // The records kept already stay as they are, so that a drain on a full disk costs the
@@ -261,21 +282,30 @@ void CErrorDatabase::insertQueued() {
             records.erase(firstNew, records.end());
             m_kept.swap(records);
             for (std::size_t i = 0; i < fresh.size(); ++i)
-                keep(std::move(fresh[i]), written.rows[from + i].why);
+                keep(std::move(fresh[i]), written.why(from + i));
         } else {
             for (std::size_t i = 0; i < records.size(); ++i) {
-                const APPCORE::BacklogWrite::Row& row = written.rows[i];
-                if (row.fate == APPCORE::BacklogWrite::Fate::Unwritten) {
-                    keep(std::move(records[i]), row.why);
+                const APPCORE::BacklogWrite::Fate fate = written.fate(i);
+                if (fate == APPCORE::BacklogWrite::Fate::Unwritten && i >= written.rows.size() && !written.failed) {
+                    // Not tried, kept already: it waits for the next slice as it is.
+                    m_kept.push_back(std::move(records[i]));
                     continue;
                 }
-                if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
-                    logUnstored(records[i].entry.values, row.why);
+                if (fate == APPCORE::BacklogWrite::Fate::Unwritten) {
+                    keep(std::move(records[i]), written.why(i));
+                    continue;
+                }
+                if (fate == APPCORE::BacklogWrite::Fate::Refused)
+                    logUnstored(records[i].entry.values, written.why(i));
                 done.push_back(std::move(records[i]));
             }
         }
         APPCORE::markStoredInTheFile(m_file, done);
     }
+    // The next slice once the requests that came meanwhile are answered; while the database refuses
+    // records, the retry timer tries again.
+    if (nextSlice && m_drainsPosted == 0)
+        postInsertQueued();
     moveIntoTheFile();
     retryLater(!m_kept.empty());
 }
@@ -308,10 +338,12 @@ void CErrorDatabase::takeRecordsLeftInTheFile() {
     if (!taken)
         return;
     std::deque<KeptRecord> earlier;
+    std::map<std::vector<db::Value>, std::int64_t> seen;
     for (std::size_t i = 0; i < taken->entries.size(); ++i) {
         APPCORE::WaitingRowsFile::Entry& entry = taken->entries[i];
         entry.values.resize(std::size_t(kTubeID) + 1); // the insert binds each of its values
-        earlier.push_back({std::move(entry), true, true, taken->lines[i], true});
+        const std::int64_t occurrence = ++seen[entry.values];
+        earlier.push_back({std::move(entry), true, true, taken->lines[i], true, occurrence});
     }
     m_kept.insert(m_kept.begin(), std::make_move_iterator(earlier.begin()), std::make_move_iterator(earlier.end()));
 }

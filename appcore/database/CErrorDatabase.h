@@ -5,7 +5,10 @@
 #include "appcore/database/WaitingRowsFile.h"
 #include "viscocommon/ExceptionInfo.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -31,6 +34,10 @@ public:
     // Room the waiting file keeps ahead: a record takes about half of kBytesPerRecord.
     static constexpr std::size_t kBytesPerRecord = 512;
     static constexpr char kWaitingFileSuffix[] = ".waiting-errors";
+    // Kept records written at a time by a drain that is not the thread's last (at most that many,
+    // begun within that time): the requests that came meanwhile are answered between two slices.
+    static constexpr std::size_t kRecordsPerSlice = 500;
+    static constexpr std::chrono::milliseconds kSliceTime{40};
 
     int upgradeErrorTable() override;
     int storeError(ExceptionInfo* record) override;
@@ -61,10 +68,15 @@ private:
         bool inFile = false;      // in the file beside the database
         off_t line = -1;          // where, when in the file
         bool fromEarlier = false; // taken from the file at the start: a run may have stored it already
+        std::int64_t occurrence = 0; // of an earlier run's: the equal records the file held up to it
     };
 
     LRESULT retrieve(RetrieveRequest& request);
-    void insertQueued();
+    // Writes the kept records, then the queued ones; while more than most are kept, only the oldest
+    // most of them, the next slice posted behind the requests that came meanwhile.
+    void insertQueued(std::size_t most = kRecordsPerSlice);
+    // Posts the request that drains the queue.
+    bool postInsertQueued();
     // Keeps the record for the next drain (why: what refused it), the oldest dropped past kMostKept.
     void keep(KeptRecord kept, const std::string& why);
     // The records a previous run left in the file beside the database, before those kept already;
@@ -77,6 +89,7 @@ private:
     std::mutex m_queueMutex;
     std::deque<ExceptionInfo> m_queue; // oldest first
     std::deque<KeptRecord> m_kept;     // database thread only; oldest first
+    std::atomic<int> m_drainsPosted{0}; // kInsertQueued requests posted, not yet handled
     std::filesystem::path m_recordsTakenFrom;       // database thread only
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
 

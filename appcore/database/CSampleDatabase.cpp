@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -417,7 +418,9 @@ CArchiveWindow::LRESULT CSampleDatabase::handleRequest(UINT message, LPARAM requ
     case kStoreSamples:
         return storeAll(*reinterpret_cast<const ArrayOfSamples*>(request));
     case kStoreWaiting:
-        storeWaiting(false);
+        for (int posted = m_storesPosted; posted > 0 && !m_storesPosted.compare_exchange_weak(posted, posted - 1);) {
+        }
+        storeWaiting(false, true);
         return 1;
     default:
         return 0;
@@ -440,12 +443,11 @@ CArchiveWindow::LRESULT CSampleDatabase::store(const Sample& sample) {
         APPCORE::writeBacklog(1, [&](db::Connection& connection, std::size_t) {
             Writer{m_current, m_older}.write(connection, entry.values, Writer::Way::Overwrite);
         });
-    const APPCORE::BacklogWrite::Row& row = written.rows.front();
-    if (row.fate == APPCORE::BacklogWrite::Fate::Stored)
+    if (written.fate(0) == APPCORE::BacklogWrite::Fate::Stored)
         return kStored;
-    if (row.fate == APPCORE::BacklogWrite::Fate::Refused)
+    if (written.fate(0) == APPCORE::BacklogWrite::Fate::Refused)
         return 0;
-    logWaiting(entry, row.why);
+    logWaiting(entry, written.why(0));
     keepWaiting(std::move(entry), APPCORE::whyTheFileRefused(written.code));
     return kWaiting;
 }
@@ -463,6 +465,7 @@ void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const s
         m_inMemoryOnly.insert(guid);
     }
     m_waiting.push_back({std::move(entry), guid, false});
+    ++m_notInFile;
     // Rows held in memory only before it go into the file first, so that the file keeps their order.
     const std::size_t moved = moveIntoTheFile();
     const WaitingRow& kept = m_waiting.back();
@@ -475,16 +478,34 @@ void CSampleDatabase::keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const s
 }
 
 std::size_t CSampleDatabase::moveIntoTheFile() {
+    // Looked for only where they may be: a store on a full disk would otherwise cost a look at every
+    // row that waits.
+    if (m_notInFile == 0)
+        return 0;
     std::vector<std::wstring> moved;
-    APPCORE::moveIntoTheFile(m_file, m_waiting, [&](const WaitingRow& row) { moved.push_back(row.guid); });
+    m_allInFileBefore = std::min(m_allInFileBefore, m_waiting.size());
+    struct Rows {
+        std::deque<WaitingRow>::iterator from, to;
+        auto begin() const { return from; }
+        auto end() const { return to; }
+    } after{m_waiting.begin() + std::ptrdiff_t(m_allInFileBefore), m_waiting.end()};
+    APPCORE::moveIntoTheFile(m_file, after, [&](const WaitingRow& row) { moved.push_back(row.guid); });
+    m_notInFile -= moved.size();
+    while (m_allInFileBefore < m_waiting.size() && m_waiting[m_allInFileBefore].inFile)
+        ++m_allInFileBefore;
     std::lock_guard lock(m_whyMutex);
     for (const std::wstring& guid : moved)
         m_inMemoryOnly.erase(guid);
     return moved.size();
 }
 
-void CSampleDatabase::storeWaiting(bool quietly) {
-    takeRowsLeftInTheFile();
+void CSampleDatabase::storeWaiting(bool quietly, bool inSlices) {
+    if (!takeRowsLeftInTheFile(!inSlices)) {
+        // Looked at again once the requests that came meanwhile are answered.
+        if (m_storesPosted == 0)
+            postStoreWaiting();
+        return;
+    }
     // On disk first: the database may refuse them a while yet.
     const bool safeNow = moveIntoTheFile() > 0;
     if (m_waiting.empty()) {
@@ -492,22 +513,28 @@ void CSampleDatabase::storeWaiting(bool quietly) {
         dropLinesStoredOnceNoneWaits();
         return;
     }
+    const std::size_t count = inSlices ? std::min(m_waiting.size(), kRowsPerSlice) : m_waiting.size();
+    const auto until = inSlices ? std::chrono::steady_clock::now() + kSliceTime
+                                : std::chrono::steady_clock::time_point::max();
     // A row of the file is stored with the database's record of its line, in one transaction. A row an
     // earlier run left may have been stored by that run (it ended between the commit and the file's
     // mark): one whose line the database recorded is stored already, whatever became of it since (a
-    // row deleted stays deleted); of a line without a number (an older release's) a row the table
-    // holds already is not overwritten by that copy.
+    // row deleted stays deleted). A numbered line without a record was never stored, and is written
+    // as what it is: a new row, or an edit of a stored one. Only a line without a number (an older
+    // release's) may have been stored without a trace: a row the table holds already is not
+    // overwritten by that copy.
     const APPCORE::BacklogWrite written =
-        APPCORE::writeBacklog(m_waiting.size(), [&](db::Connection& connection, std::size_t i) {
+        APPCORE::writeBacklog(count, [&](db::Connection& connection, std::size_t i) {
             const WaitingRow& row = m_waiting[i];
             const bool recorded = row.inFile && row.entry.id > 0;
             if (recorded && row.fromEarlier && m_earlierLinesMayBeStored && APPCORE::lineStored(row.entry.id))
                 return;
             Writer{m_current, m_older}.write(connection, row.entry.values,
-                                             row.fromEarlier ? Writer::Way::Insert : Writer::Way::Overwrite);
+                                             row.fromEarlier && row.entry.id <= 0 ? Writer::Way::Insert
+                                                                                  : Writer::Way::Overwrite);
             if (recorded)
                 APPCORE::recordLineStored(row.entry.id, kWaitingFileSuffix);
-        });
+        }, until);
     if (written.failed)
         m_lastRefusal = APPCORE::whyTheFileRefused(written.code);
     if (!written.anyLeft()) {
@@ -517,14 +544,20 @@ void CSampleDatabase::storeWaiting(bool quietly) {
                 manager->notifyMonitors();
         return;
     }
+    // The rows tried that stay go back before those after them.
+    const std::size_t tried = written.rows.size();
     std::deque<WaitingRow> left, done;
-    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
-        if (written.rows[i].fate == APPCORE::BacklogWrite::Fate::Unwritten)
+    for (std::size_t i = 0; i < tried; ++i) {
+        if (written.fate(i) == APPCORE::BacklogWrite::Fate::Unwritten) {
             left.push_back(std::move(m_waiting[i]));
-        else
-            done.push_back(std::move(m_waiting[i]));
+            continue;
+        }
+        m_notInFile -= m_waiting[i].inFile ? 0 : 1;
+        done.push_back(std::move(m_waiting[i]));
     }
-    m_waiting.swap(left);
+    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(tried));
+    m_waiting.insert(m_waiting.begin(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
+    m_allInFileBefore = 0;
     retryLater(!m_waiting.empty());
     m_linesMayBeRecorded = true;
     APPCORE::markStoredInTheFile(m_file, done);
@@ -537,14 +570,14 @@ void CSampleDatabase::storeWaiting(bool quietly) {
         }
     }
     // Told once the archive says they no longer wait.
-    for (std::size_t i = 0, row = 0; i < written.rows.size(); ++i) {
-        const APPCORE::BacklogWrite::Row& fate = written.rows[i];
-        if (fate.fate == APPCORE::BacklogWrite::Fate::Unwritten)
+    for (std::size_t i = 0, row = 0; i < tried; ++i) {
+        const APPCORE::BacklogWrite::Fate fate = written.fate(i);
+        if (fate == APPCORE::BacklogWrite::Fate::Unwritten)
             continue;
         const WaitingRow& stored = done[row++];
-        if (fate.fate == APPCORE::BacklogWrite::Fate::Refused) {
+        if (fate == APPCORE::BacklogWrite::Fate::Refused) {
             // The engine's words, with the statement, are for the developer only.
-            logWaiting(stored.entry, "the table refused it: " + fate.why);
+            logWaiting(stored.entry, "the table refused it: " + written.why(i));
             reportAbout(stored.entry.values, APPCORE::kSampleRefusedLater, {});
         } else if (!quietly) {
             reportAbout(stored.entry.values, APPCORE::kSampleStoredLater,
@@ -556,6 +589,10 @@ void CSampleDatabase::storeWaiting(bool quietly) {
     if ((!done.empty() || safeNow) && !quietly)
         if (InstrumentManager* manager = GetInstrumentManager())
             manager->notifyMonitors();
+    // The next slice once the requests that came meanwhile (the records of this one among them) are
+    // answered; while the database refuses rows, the retry timer tries again.
+    if (inSlices && !written.failed && !m_waiting.empty() && m_storesPosted == 0)
+        postStoreWaiting();
 }
 
 void CSampleDatabase::dropLinesStoredOnceNoneWaits() {
@@ -563,11 +600,26 @@ void CSampleDatabase::dropLinesStoredOnceNoneWaits() {
         m_linesMayBeRecorded = !APPCORE::dropLinesStored(kWaitingFileSuffix);
 }
 
-void CSampleDatabase::takeRowsLeftInTheFile() {
-    std::optional<APPCORE::WaitingRowsFile::Taken> taken =
-        APPCORE::takeWaitingFile(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow);
+bool CSampleDatabase::takeRowsLeftInTheFile(bool wait) {
+    // Read on a thread of its own: a file of tens of thousands of rows takes a good part of a second,
+    // which the requests that come meanwhile (an instrument's settings read) need not wait for.
+    if (!m_taking.valid()) {
+        if (!APPCORE::fileToTake(m_file, m_rowsTakenFrom, kWaitingFileSuffix, kRowsAhead * kBytesPerRow))
+            return true;
+        try {
+            m_taking = std::async(std::launch::async, [file = &*m_file] { return file->take(); });
+        } catch (const std::system_error&) {
+            std::promise<APPCORE::WaitingRowsFile::Taken> here; // no thread to be had: read here
+            here.set_value(m_file->take());
+            m_taking = here.get_future();
+        }
+    }
+    constexpr std::chrono::milliseconds kLookAgainAfter{10};
+    if (!wait && m_taking.wait_for(kLookAgainAfter) != std::future_status::ready)
+        return false;
+    std::optional<APPCORE::WaitingRowsFile::Taken> taken = APPCORE::fileTaken(m_file, m_taking.get());
     if (!taken)
-        return;
+        return true;
     m_linesMayBeRecorded = true; // by an earlier run, of lines marked since
     // Records only this program writes, and it holds the database: none now, none of these rows
     // can be stored but by this run, which takes them out of the backlog as it does. Looked up once
@@ -626,20 +678,31 @@ void CSampleDatabase::takeRowsLeftInTheFile() {
             m_whyWaiting[row.guid] = line;
     }
     // This run's rows, few, follow them.
+    m_notInFile = std::size_t(std::count_if(m_waiting.begin(), m_waiting.end(),
+                                            [](const WaitingRow& row) { return !row.inFile; }));
+    m_allInFileBefore = 0;
     earlier.insert(earlier.end(), std::make_move_iterator(m_waiting.begin()), std::make_move_iterator(m_waiting.end()));
     m_waiting.swap(earlier);
+    return true;
 }
 
 void CSampleDatabase::takeWaitingFile() {
-    post(kStoreWaiting);
+    postStoreWaiting();
+}
+
+void CSampleDatabase::postStoreWaiting() {
+    ++m_storesPosted;
+    if (!post(kStoreWaiting))
+        --m_storesPosted;
 }
 
 void CSampleDatabase::OpenArchive() {
+    m_storesPosted = 0; // before the window takes requests
     CArchiveWindow::OpenArchive();
     // The rows a killed run left in the file are stored once the thread runs: the program's start
     // does not wait for them.
     m_rowsTakenFrom.clear();
-    post(kStoreWaiting);
+    postStoreWaiting();
 }
 
 void CSampleDatabase::CloseArchive() {
@@ -652,7 +715,9 @@ void CSampleDatabase::CloseArchive() {
 }
 
 void CSampleDatabase::retryKept() {
-    storeWaiting(false);
+    // A slice posted already goes on with the backlog.
+    if (m_storesPosted == 0)
+        storeWaiting(false, true);
 }
 
 std::wstring CSampleDatabase::whyItWaits(const Guid& sample) {

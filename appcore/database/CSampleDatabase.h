@@ -5,9 +5,12 @@
 #include "appcore/database/WaitingRowsFile.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +45,12 @@ public:
     static constexpr std::size_t kRowsAhead = 2'000;
     static constexpr std::size_t kBytesPerRow = 1'024;
     static constexpr char kWaitingFileSuffix[] = ".waiting";
+    // A slice of a backlog written by the start and the retries (a store writes all before its own):
+    // at most that many rows, begun within that time. The requests that came meanwhile (an
+    // instrument's settings read) are answered between two slices, so that a backlog of thousands of
+    // rows keeps no instrument waiting.
+    static constexpr std::size_t kRowsPerSlice = 500;
+    static constexpr std::chrono::milliseconds kSliceTime{40};
 
     CSampleDatabase();
 
@@ -85,11 +94,16 @@ private:
     // Keeps the row to be stored later, in the file where it can, and tells the user.
     void keepWaiting(APPCORE::WaitingRowsFile::Entry entry, const std::wstring& why);
     // Writes the waiting rows as one backlog (Backlog.h) and marks those stored in the file; tells the
-    // user of them unless quietly.
-    void storeWaiting(bool quietly);
+    // user of them unless quietly. In slices: the oldest kRowsPerSlice at most, for kSliceTime, the
+    // next slice posted behind the requests waiting while the database takes them.
+    void storeWaiting(bool quietly, bool inSlices = false);
+    // Posts the request that writes the next slice of the backlog.
+    void postStoreWaiting();
     // The rows a previous run left in the file beside the database, before those waiting already;
-    // once per start, and only while this program holds the database.
-    void takeRowsLeftInTheFile();
+    // once per start, and only while this program holds the database. The file is read on a thread
+    // of its own; false while it is still being read (only when not to wait for it): nothing may use
+    // the file meanwhile.
+    bool takeRowsLeftInTheFile(bool wait = true);
     // Writes the rows held in memory only into the file, in order, while it takes them; how many went.
     std::size_t moveIntoTheFile();
     // Drops the database's records of the file's lines stored once the file has no row left unmarked.
@@ -106,11 +120,15 @@ private:
     std::wstring m_queryRefusedText;
 
     std::deque<WaitingRow> m_waiting; // database thread only; oldest first
+    std::size_t m_notInFile = 0;      // database thread only: rows of m_waiting not in the file
+    std::size_t m_allInFileBefore = 0; // database thread only: the rows of m_waiting before it are in the file
     std::filesystem::path m_rowsTakenFrom; // database thread only: the database whose file was taken
     std::optional<APPCORE::WaitingRowsFile> m_file; // database thread only; open once taken
+    std::future<APPCORE::WaitingRowsFile::Taken> m_taking; // database thread only: m_file being read
     std::wstring m_lastRefusal;     // database thread only: why the waiting rows were last refused
     bool m_linesMayBeRecorded = false;     // database thread only: the database may hold records of lines
     bool m_earlierLinesMayBeStored = true; // database thread only: as the file was taken
+    std::atomic<int> m_storesPosted{0};    // kStoreWaiting requests posted, not yet handled
     mutable std::mutex m_whyMutex;
     std::map<std::wstring, std::wstring> m_whyWaiting; // sample GUID text -> the tray line's text
     std::set<std::wstring> m_inMemoryOnly;            // sample GUID texts

@@ -75,24 +75,34 @@ void tellWhatTheFileHeld(const std::filesystem::path& file, const WaitingRowsFil
 
 } // namespace
 
-std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
-                                                      std::filesystem::path& takenFrom,
-                                                      std::string_view suffix, std::size_t reserve) {
+bool fileToTake(std::optional<WaitingRowsFile>& file, std::filesystem::path& takenFrom, std::string_view suffix,
+                std::size_t reserve) {
     const std::wstring directory = GetArchiveManager()->getArchiveDirectory();
     if (directory.empty())
-        return std::nullopt;
+        return false;
     const std::filesystem::path database = ArchiveDatabaseFile(directory);
     if (database == takenFrom || !archiveManager().holds(database))
-        return std::nullopt;
+        return false;
     takenFrom = database;
     file.emplace(database.string() + std::string(suffix), reserve);
-    WaitingRowsFile::Taken taken = file->take();
+    return true;
+}
+
+std::optional<WaitingRowsFile::Taken> fileTaken(std::optional<WaitingRowsFile>& file, WaitingRowsFile::Taken taken) {
     tellWhatTheFileHeld(file->path(), taken);
     if (!file->isOpen()) {
         file.reset();
         return std::nullopt;
     }
     return taken;
+}
+
+std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
+                                                      std::filesystem::path& takenFrom,
+                                                      std::string_view suffix, std::size_t reserve) {
+    if (!fileToTake(file, takenFrom, suffix, reserve))
+        return std::nullopt;
+    return fileTaken(file, file->take());
 }
 
 namespace {

@@ -24,6 +24,12 @@ namespace APPCORE {
 std::optional<WaitingRowsFile::Taken> takeWaitingFile(std::optional<WaitingRowsFile>& file,
                                                       std::filesystem::path& takenFrom,
                                                       std::string_view suffix, std::size_t reserve);
+// The same in two steps, for a file of many rows read on another thread: fileToTake makes `file` the
+// file to take now (false when none is to be taken), then file->take() may run on any thread while
+// nothing else uses the file, and fileTaken, on the database thread, tells what it found.
+bool fileToTake(std::optional<WaitingRowsFile>& file, std::filesystem::path& takenFrom, std::string_view suffix,
+                std::size_t reserve);
+std::optional<WaitingRowsFile::Taken> fileTaken(std::optional<WaitingRowsFile>& file, WaitingRowsFile::Taken taken);
 
 // For an archive's rows that wait, oldest first, each with its `entry`, whether it is `inFile` and
 // there its `line`:

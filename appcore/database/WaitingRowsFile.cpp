@@ -510,8 +510,10 @@ void WaitingRowsFile::allocateAhead() noexcept {
     const off_t ahead = m_end + off_t(m_reserve);
     if (m_size > ahead && ::ftruncate(m_fd, ahead) == 0)
         m_size = ahead;
-    // Room while the disk has some; without it the rows go on being written while they can.
-    if (::posix_fallocate(m_fd, 0, ahead) != 0)
+    // Room while the disk has some; without it the rows go on being written while they can. Only
+    // what lies past the file's end: the bytes before it are the file's already, and a try on a
+    // full disk then costs the same however large the file is.
+    if (ahead <= m_size || ::posix_fallocate(m_fd, m_size, ahead - m_size) != 0)
         return;
     struct stat status {};
     if (::fstat(m_fd, &status) == 0)

@@ -3,6 +3,7 @@
 #include "appcore/database/ErrorArchiveFilter.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/database/Transaction.h"
+#include "platform/system/Crc32.h"
 #include "platform/system/Resources.h"
 #include "utilities/HVXException.h"
 #include "utilities/HVXExceptionLogger.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -253,6 +255,33 @@ TEST_F(ErrorArchiveTest, RecordsKeptOnAFullDiskOutliveTheProgramAndAreStoredOnce
             EXPECT_EQ(rows[std::size_t(i)]->timestamp, keptRecordTime(i));
         }
     }
+    std::filesystem::remove(file);
+}
+
+// Equal records an earlier run left (the same error, the same millisecond) are distinct errors:
+// stored in slices, each goes in once, those of a later slice counted with those before them.
+TEST_F(ErrorArchiveTest, EqualRecordsLeftInTheFileAreEachStoredOnceAcrossSlices) {
+    constexpr int kLeft = 1'200; // more than two slices
+    const std::filesystem::path file = TestHome::instance().databaseFile().string() + ".waiting-errors";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < kLeft; ++i) {
+            char number[32];
+            std::snprintf(number, sizeof number, "\t#%016X", unsigned(i + 1) * 2654435761u);
+            const std::string body = std::string("2024-01-02 03:04:05") + number +
+                                     "\tT2021-05-06 07:08:09.125\tTThe same\tI1\tI1\tI1\tTTLX-40\tTBath 1\tTS1"
+                                     "\tTManager\tI1\tTT1";
+            char check[16];
+            std::snprintf(check, sizeof check, "%08x", unsigned(platform::crc32(body)));
+            out << check << '\t' << body << '\n';
+        }
+    }
+    ChildProcess started({"start-and-end-errors"});
+    ASSERT_EQ(started.wait(), 0);
+    EXPECT_EQ(storedReasons(), std::vector<std::wstring>(kLeft, L"The same"));
+    ChildProcess again({"start-and-end-errors"});
+    ASSERT_EQ(again.wait(), 0);
+    EXPECT_EQ(storedReasons().size(), std::size_t(kLeft)) << "stored again";
     std::filesystem::remove(file);
 }
 

@@ -3,6 +3,8 @@
 // the database takes the rows waiting beside it.
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/ArrayOfSamples.h"
+#include "appcore/database/CSampleDatabase.h"
+#include "appcore/database/ErrorArchive.h"
 #include "appcore/database/Sample.h"
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
@@ -49,6 +51,9 @@ std::atomic<int> g_samplesFault{SQLITE_OK};
 // file's mark ends the program.
 std::atomic<int> g_rowsTaken{0};
 std::atomic<int> g_dieAfterRows{0};
+// Set: the next row the table takes stores an error record first, as another thread's request
+// that comes while rows are written.
+std::atomic<bool> g_recordAtNextRow{false};
 
 // Called by the engine once a transaction is committed to the log.
 int dieAfterTheCommit(void*, sqlite3*, const char*, int) {
@@ -64,6 +69,11 @@ void samplesDiskFull(sqlite3_context* context, int, sqlite3_value**) {
         return;
     }
     ++g_rowsTaken;
+    if (g_recordAtNextRow.exchange(false)) {
+        ExceptionInfo meanwhile;
+        meanwhile.reason = L"Meanwhile";
+        GetErrorArchive()->storeError(&meanwhile);
+    }
     // In place of the engine's own hook, which its open sets after the extensions.
     if (g_dieAfterRows > 0)
         sqlite3_wal_hook(sqlite3_context_db_handle(context), dieAfterTheCommit, nullptr);
@@ -84,6 +94,38 @@ void registerDiskFull() {
 
 std::filesystem::path waitingFile() {
     return TestHome::instance().databaseFile().string() + ".waiting";
+}
+
+// The file of rows an earlier run left: rows "Left 0" to "Left count - 1", each a line of about
+// 2 KB with a number of its own, as the archive writes them.
+void leaveRowsWaiting(int count) {
+    std::ofstream out(waitingFile(), std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < count; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "\t#%016X", unsigned(i + 1) * 2654435761u);
+        std::string body = std::string("2024-01-02 03:04:05") + number;
+        for (int ordinal = 1; ordinal <= 61; ++ordinal) {
+            body += '\t';
+            if (ordinal == 1)
+                body += "TLeft " + std::to_string(i);
+            else if (ordinal == 46)
+                body += "T{" + std::to_string(10'000'000 + i) + "-0000-4000-8000-000000000000}";
+            else if (ordinal == 60)
+                body += 'T' + std::string(2'000, 'x');
+            else
+                body += "R" + std::to_string(i) + ".5";
+        }
+        char check[16];
+        std::snprintf(check, sizeof check, "%08x", unsigned(platform::crc32(body)));
+        out << check << '\t' << body << '\n';
+    }
+}
+
+std::vector<std::wstring> leftDescriptions(int count) {
+    std::vector<std::wstring> descriptions;
+    for (int i = 0; i < count; ++i)
+        descriptions.push_back(L"Left " + std::to_wstring(i));
+    return descriptions;
 }
 
 Sample numberedSample(int i) {
@@ -110,6 +152,22 @@ std::size_t rowsIn(const std::filesystem::path& file) {
     for (std::string line; std::getline(in, line);)
         rows += !line.empty() && line[0] != '\0' && line.substr(0, 8).find('-') == std::string::npos;
     return rows;
+}
+
+// The rows of a waiting file as an older release wrote them: without the lines' numbers, each line's
+// check made anew; the room after them left out.
+std::string withoutLineNumbers(const std::string& file) {
+    std::istringstream in(file.substr(0, file.find('\0')));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        std::string body = line.substr(9);
+        if (const std::size_t number = body.find("\t#"); number != std::string::npos)
+            body.erase(number, 18);
+        char check[16];
+        std::snprintf(check, sizeof check, "%08x", unsigned(platform::crc32(body)));
+        out += std::string(check) + '\t' + body + '\n';
+    }
+    return out;
 }
 
 bool contains(const std::vector<std::wstring>& texts, const std::wstring& part) {
@@ -350,11 +408,14 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
         }
     }
 
-    // Killed after the rows were stored but before they were marked in the file, and a row changed
-    // since: the next start neither stores them twice nor brings the older copy back.
+    // An older release, which numbered no lines and kept no records of them, killed after the rows
+    // were stored but before they were marked in the file, and a row changed since: the next start
+    // neither stores them twice nor brings the older copy back. (A numbered line stored is recorded
+    // in its transaction: AnEditThatWaits... and ARowStoredJustBefore... cover those.)
+    const std::string keptByAnOlderRelease = withoutLineNumbers(kept);
     {
         std::ofstream out(waitingFile(), std::ios::binary);
-        out << kept;
+        out << keptByAnOlderRelease;
     }
     TestHome::instance().open().execute(
         "UPDATE Samples SET Description = 'Changed' WHERE Description = 'Waiting 0'");
@@ -366,7 +427,7 @@ TEST_F(SampleWaitTest, RowsLeftWaitingByAKilledProgramAreStoredOnceAtTheNextStar
     // The same into a table of the older layout, which takes the rows' first columns.
     {
         std::ofstream out(waitingFile(), std::ios::binary);
-        out << kept;
+        out << keptByAnOlderRelease;
     }
     {
         // The changed row stays, with its GUID; the other goes.
@@ -460,6 +521,131 @@ TEST_F(SampleWaitTest, ARowStoredJustBeforeTheProgramWasKilledAndDeletedSinceSta
         EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(*) FROM \"Waiting Lines Stored\""), 0)
             << "the records of the lines outlived their marks";
     }
+}
+
+// An edit of a stored row (a row with its GUID, through the archive's interface) that waits is a
+// row that waits as any other: the next start writes it over the stored one, whether the program
+// ended in order or was killed. One stored just before a kill, before the file's mark, is stored
+// already: an edit or a deletion made since stays.
+TEST_F(SampleWaitTest, AnEditThatWaitsIsStoredOnceByTheNextStartAndNeverUndoesALaterChange) {
+    const struct {
+        const char* name;
+        std::vector<std::string> child;
+        int status;                      // the child's end
+        const char* changedSince;        // by the database manager, say, before the next start
+        std::vector<std::wstring> atEnd; // after the next start
+    } cases[] = {
+        {"waiting at a normal end", {"edit-on-full-disk", "stop"}, 0, nullptr, {L"Edited 0"}},
+        {"waiting at a kill", {"edit-on-full-disk", "kill"}, 128 + SIGKILL, nullptr, {L"Edited 0"}},
+        {"stored at a kill before the mark, changed since", {"edit-and-die"}, 128 + SIGKILL,
+         "UPDATE Samples SET Description = 'Changed' WHERE Description = 'Edited 0'", {L"Changed"}},
+        {"stored at a kill before the mark, deleted since", {"edit-and-die"}, 128 + SIGKILL,
+         "DELETE FROM Samples WHERE Description = 'Edited 0'", {}},
+    };
+    endThisProgramsHold();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHome::instance().recreateDatabase();
+        {
+            auto connection = TestHome::instance().open();
+            connection.execute("CREATE TRIGGER DiskFull BEFORE INSERT ON Samples BEGIN SELECT samples_disk_full(); END;");
+            connection.execute(
+                "CREATE TRIGGER DiskFullOnUpdate BEFORE UPDATE ON Samples BEGIN SELECT samples_disk_full(); END;");
+        }
+        std::filesystem::remove(waitingFile());
+        {
+            ChildProcess child(c.child);
+            ASSERT_EQ(child.wait(), c.status);
+        }
+        const bool storedAtTheKill = c.changedSince != nullptr;
+        ASSERT_EQ(storedDescriptions(), std::vector<std::wstring>{storedAtTheKill ? L"Edited 0" : L"Waiting 0"});
+        ASSERT_EQ(rowsIn(waitingFile()), 1u);
+        if (c.changedSince)
+            TestHome::instance().open().execute(c.changedSince);
+
+        ChildProcess started({"start-and-end"});
+        ASSERT_EQ(started.wait(), 0);
+        EXPECT_EQ(storedDescriptions(), c.atEnd);
+        EXPECT_EQ(rowsIn(waitingFile()), 0u);
+        auto connection = TestHome::instance().open();
+        EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(*) FROM \"Waiting Lines Stored\""), 0);
+    }
+}
+
+// A backlog an earlier run left is stored in slices: what other threads ask meanwhile (an error
+// record, an instrument's settings read) is done between two slices, not after the whole backlog.
+// Each row is stored once and in order, a result stored meanwhile after all of them, and the file
+// goes back to its reserve once all are stored.
+TEST_F(SampleWaitTest, ABacklogLeftByAnEarlierRunLetsRequestsInBetweenAndIsStoredOnceInOrder) {
+    constexpr int kLeft = 1'200; // more than two slices, and more bytes than the file's reserve
+    endThisProgramsHold();
+    leaveRowsWaiting(kLeft);
+    {
+        auto connection = TestHome::instance().open();
+        // The rows the table held as the error record went in.
+        connection.execute("CREATE TABLE Seen (Rows INTEGER)");
+        connection.execute("CREATE TRIGGER SeenMeanwhile AFTER INSERT ON Errors WHEN NEW.Reason = 'Meanwhile' "
+                           "BEGIN INSERT INTO Seen SELECT COUNT(*) FROM Samples; END;");
+    }
+    g_rowsTaken = 0;
+    g_recordAtNextRow = true;
+    ASSERT_EQ(GetArchiveManager()->holdDatabase(), ArchiveManager::Hold::Held);
+    ASSERT_TRUE(pumpUntil([] { return storedDescriptions().size() >= std::size_t(kLeft); }));
+    Sample after = numberedSample(0);
+    EXPECT_EQ(GetSampleArchive()->storeSample(&after), SampleArchive::kStored);
+
+    std::vector<std::wstring> expected = leftDescriptions(kLeft);
+    expected.push_back(L"Waiting 0");
+    EXPECT_EQ(storedDescriptions(), expected);
+    auto connection = TestHome::instance().open();
+    const std::int64_t seen = archivetest::countRows(connection, "SELECT Rows FROM Seen");
+    EXPECT_GT(seen, 0) << "the record was not stored while the rows were";
+    EXPECT_LT(seen, kLeft) << "the record waited for the whole backlog";
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
+    EXPECT_LE(std::filesystem::file_size(waitingFile()), CSampleDatabase::kRowsAhead * CSampleDatabase::kBytesPerRow)
+        << "the file was not cut back to its reserve";
+    EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(*) FROM \"Waiting Lines Stored\""), 0);
+}
+
+// Killed while a backlog is stored in slices, after a slice's commit and before its mark: the next
+// start stores the rows of the backlog not stored yet, each once, and a row of that slice deleted or
+// changed since stays so.
+TEST_F(SampleWaitTest, ABacklogCutByAKillBetweenSlicesIsFinishedOnceByTheNextStart) {
+    constexpr int kLeft = 1'200;
+    endThisProgramsHold();
+    leaveRowsWaiting(kLeft);
+    {
+        ChildProcess killed({"hold-and-die", std::to_string(kLeft / 2)});
+        ASSERT_EQ(killed.wait(), 128 + SIGKILL);
+    }
+    std::vector<std::wstring> stored = storedDescriptions();
+    ASSERT_GE(stored.size(), std::size_t(kLeft / 2));
+    ASSERT_LT(stored.size(), std::size_t(kLeft)) << "the backlog was stored in one go";
+    const std::vector<std::wstring> left = leftDescriptions(kLeft);
+    ASSERT_EQ(stored, std::vector<std::wstring>(left.begin(), left.begin() + std::ptrdiff_t(stored.size())));
+    // The last rows stored: of the slice the kill left unmarked.
+    const std::wstring deleted = stored.back();
+    const std::wstring changed = stored[stored.size() - 2];
+    ASSERT_GT(rowsIn(waitingFile()), std::size_t(kLeft) - stored.size()) << "the kill came after the mark";
+    {
+        auto connection = TestHome::instance().open();
+        db::Statement remove(connection, "DELETE FROM Samples WHERE Description = ?1");
+        remove.bind(1, deleted);
+        remove.step();
+        db::Statement change(connection, "UPDATE Samples SET Description = 'Changed' WHERE Description = ?1");
+        change.bind(1, changed);
+        change.step();
+    }
+    ChildProcess started({"start-and-end"});
+    ASSERT_EQ(started.wait(), 0);
+    std::vector<std::wstring> expected;
+    for (const std::wstring& description : left)
+        if (description != deleted)
+            expected.push_back(description == changed ? L"Changed" : description);
+    EXPECT_EQ(storedDescriptions(), expected);
+    EXPECT_EQ(rowsIn(waitingFile()), 0u);
+    auto connection = TestHome::instance().open();
+    EXPECT_EQ(archivetest::countRows(connection, "SELECT COUNT(*) FROM \"Waiting Lines Stored\""), 0);
 }
 
 // The program ends in order while rows wait (its disk still full, or the last store failing for no
@@ -707,6 +893,17 @@ int fillAndStore(const std::string& scenario, int fd) {
     return 0;
 }
 
+// Row 0 stored, then an edit of it (its GUID, another description) while the disk is full; false
+// when the row was not stored or the edit did not wait.
+bool anEditWaitsOnAFullDisk() {
+    Sample sample = numberedSample(0);
+    if (GetSampleArchive()->storeSample(&sample) != SampleArchive::kStored)
+        return false;
+    g_samplesFault = SQLITE_FULL;
+    sample.description = L"Edited 0";
+    return GetSampleArchive()->storeSample(&sample) == SampleArchive::kWaiting;
+}
+
 // Rows 0 and 1 stored while the disk is full; false when either did not wait.
 bool twoRowsWaitOnAFullDisk() {
     g_samplesFault = SQLITE_FULL;
@@ -721,7 +918,7 @@ bool twoRowsWaitOnAFullDisk() {
 int sampleWaitChild(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     registerDiskFull();
-    if (mode == "start-and-die" && argc > 3)
+    if ((mode == "start-and-die" || mode == "hold-and-die") && argc > 3)
         g_dieAfterRows = std::atoi(argv[3]); // as the hold stores the rows left in the file
     if (mode == "small-disk" && argc > 4)
         return smallDiskScenario(argv[3], std::atoi(argv[4]));
@@ -748,6 +945,31 @@ int sampleWaitChild(int argc, char** argv) {
         GetSampleArchive()->storeSample(&after);
         return 5;
     }
+    if (mode == "edit-on-full-disk" && argc > 3) {
+        if (!anEditWaitsOnAFullDisk())
+            return 2;
+        if (std::string(argv[3]) == "kill")
+            ::kill(::getpid(), SIGKILL);
+        GetArchiveManager()->stopDatabaseThread();
+        return 0;
+    }
+    if (mode == "edit-and-die") {
+        if (!anEditWaitsOnAFullDisk())
+            return 2;
+        g_samplesFault = SQLITE_OK;
+        g_dieAfterRows = g_rowsTaken + 1;
+        // The edit waiting goes first: the process dies once it is committed.
+        Sample after = numberedSample(1);
+        GetSampleArchive()->storeSample(&after);
+        return 5;
+    }
+    if (mode == "hold-and-die") {
+        // Dies at the first commit after that many rows, as the posted requests store the rows left
+        // in the file; the thread's end would store the rest in one go.
+        for (int second = 0; second < 120; ++second)
+            std::this_thread::sleep_for(1s);
+        return 6;
+    }
     if (mode == "start-and-die") {
         // Dies as the hold's request stores the rows left in the file.
         GetArchiveManager()->stopDatabaseThread();
@@ -771,7 +993,7 @@ int sampleWaitChild(int argc, char** argv) {
 
 const archivetest::ChildMode kSampleWaitModes({"wait-on-full-disk", "start-and-end", "end-while-waiting",
                                                "small-disk", "fill-and-store", "store-and-die",
-                                               "start-and-die"},
+                                               "start-and-die", "edit-on-full-disk", "edit-and-die", "hold-and-die"},
                                               sampleWaitChild);
 
 } // namespace
