@@ -88,7 +88,7 @@ constexpr ui::UINT IDS_DATABASE_DAMAGED = 372;
 constexpr ui::UINT IDS_DATABASE_IN_USE = 378; // the path
 constexpr ui::UINT IDS_DATABASE_DISK_FULL = 384;   // the path, the bytes free
 constexpr ui::UINT IDS_DATABASE_UNREACHABLE = 385; // the path, the system's words
-constexpr ui::UINT IDS_DATABASE_UNHELD = 386;      // the lock file, the system's words, the path
+constexpr ui::UINT IDS_DATABASE_UNHELD = 386;      // the lock file, why (holdRefusal), the path
 constexpr ui::UINT IDS_CONFIGURE_MENU = 324;
 constexpr ui::UINT IDS_SERVICE_MENU = 325;
 constexpr ui::UINT IDS_ANALYSES_MENU = 326;
@@ -509,9 +509,8 @@ void CMainFrame::startWithTheDatabase(const std::wstring& problem) {
         // No other program is proved, but none is excluded either: this one changes nothing in the
         // database (the archive manager sees to that) and its results wait, until it has the hold.
         ProgramResources resources;
-        unheld = platform::format::formatW(
-            std::locale::classic(), load(IDS_DATABASE_UNHELD), file + L".lock",
-            platform::format::utf8ToWide(std::generic_category().message(archives->holdError())), file);
+        unheld = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_UNHELD), file + L".lock",
+                                           archives->holdRefusal(), file);
         lookAgainLater([] { return GetArchiveManager()->holdDatabase() == ArchiveManager::Hold::Held; });
         break;
     }
