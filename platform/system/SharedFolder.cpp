@@ -56,15 +56,20 @@ void shareLikeFolder(int fd, const std::filesystem::path& folder, mode_t mode) {
 }
 
 bool makeSharedFolder(const std::filesystem::path& folder) {
-    const std::filesystem::path parent = folderOf(folder);
-    const bool made = ::mkdir(folder.c_str(), 0700) == 0;
-    if (!made && errno != EEXIST)
-        return false;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        if (errno != EEXIST)
+            return false;
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0) // a folder there, or a link to one, as before
+            return false;
+        errno = S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+        return S_ISDIR(status.st_mode);
+    }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (made)
-        shareLikeFolder(fd, parent, bitsAfter(parent, S_IRWXU, S_IRWXG));
+    const std::filesystem::path parent = folderOf(folder);
+    shareLikeFolder(fd, parent, bitsAfter(parent, S_IRWXU, S_IRWXG));
     ::close(fd);
     return true;
 }
