@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <locale>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -89,18 +90,32 @@ std::wstring heldElsewhereText(const fs::path& working) {
                                              shown(working));
 }
 
-// A lock file the manager cannot open or lock (another user's, a folder in its place) proves no other
-// program, but excludes none either: one run by the lock file's owner may hold it. The main program
-// changes nothing then; nor does the manager. The owner and mode say whose file it is.
+// What the user may do about a lock file that cannot be had, by what stands at its place: a file
+// the user may not read (taking the lock needs no more), something else (a folder, a link), or
+// nothing, in a folder the user may not make files in.
+std::wstring lockFileAdvice(const fs::path& lockFile) {
+    struct stat status {};
+    if (::lstat(lockFile.c_str(), &status) != 0)
+        return format::formatPositional(std::locale::classic(), programString(kLockFolderAdvice),
+                                        shown(fs::absolute(lockFile).parent_path()));
+    return programString(S_ISREG(status.st_mode) ? kLockFileUnreadableAdvice : kLockFileReplacedAdvice);
+}
+
+// A lock file the manager cannot open or lock (another user's it may not read, a folder in its place)
+// proves no other program, but excludes none either: one run by the lock file's owner may hold it.
+// The main program changes nothing then; nor does the manager. The owner and mode say whose file it
+// is.
 std::wstring lockFileRefusedText(const DatabaseLock& hold, const fs::path& working) {
     const fs::path lockFile = lockFileOf(working);
     const std::wstring reason = format::utf8ToWide(std::generic_category().message(hold.error()));
-    if (const std::optional<FileAccess> access = readFileAccess(lockFile))
+    const std::wstring advice = lockFileAdvice(lockFile);
+    // What stands there, a link too: the lock is never taken through one.
+    if (struct stat status{}; ::lstat(lockFile.c_str(), &status) == 0)
         return format::formatPositional(std::locale::classic(), programString(kLockFileRefusedString),
-                                        shown(lockFile), reason, format::utf8ToWide(userName(access->owner)),
-                                        format::utf8ToWide(modeText(access->mode)), shown(working));
+                                        shown(lockFile), reason, format::utf8ToWide(userName(status.st_uid)),
+                                        format::utf8ToWide(modeText(status.st_mode)), shown(working), advice);
     return format::formatPositional(std::locale::classic(), programString(kLockFileUnreachableString),
-                                    shown(lockFile), reason, shown(working));
+                                    shown(lockFile), reason, shown(working), advice);
 }
 
 // True, once the user has been told why, when the command may not work on the database: another
@@ -118,8 +133,10 @@ bool holdRefused(const DatabaseLock& hold, const fs::path& working, CommandRepor
     return true;
 }
 
+// Said only where the working file's access was read at the start and could not be put back: a
+// working database that is not there had none to keep.
 void restoreAccess(FileAccessKeeper& access, CommandReporter& reporter) {
-    if (!access.restore())
+    if (access.saved() && !access.restore())
         reporter.message(kAccessNotRestoredString);
 }
 

@@ -33,11 +33,15 @@ constexpr unsigned kDiskFullString = 520;
 constexpr unsigned kFileBusyString = 521;
 constexpr unsigned kDamagedString = 522;
 constexpr unsigned kCannotWriteString = 523;
-// %1%: the lock file, %2%: the system's reason, %3%: its owner, %4%: its mode, %5%: the database
+// %1%: the lock file, %2%: the system's reason, %3%: its owner, %4%: its mode, %5%: the database,
+// %6%: what to do (527-529)
 constexpr unsigned kLockFileRefusedString = 524;
-// %1%: the lock file, %2%: the system's reason, %3%: the database
+// %1%: the lock file, %2%: the system's reason, %3%: the database, %4%: what to do (527-529)
 constexpr unsigned kLockFileUnreachableString = 525;
 constexpr unsigned kNothingArchivedString = 526; // %1%: the cut-off, %2%: the archive
+constexpr unsigned kLockFileUnreadableAdvice = 527;
+constexpr unsigned kLockFileReplacedAdvice = 528;
+constexpr unsigned kLockFolderAdvice = 529; // %1%: the folder
 constexpr unsigned kReadyString = 57345;
 
 std::wstring programString(unsigned id);

@@ -509,9 +509,8 @@ void CMainFrame::startWithTheDatabase(const std::wstring& problem) {
         // No other program is proved, but none is excluded either: this one changes nothing in the
         // database (the archive manager sees to that) and its results wait, until it has the hold.
         ProgramResources resources;
-        unheld = platform::format::formatW(
-            std::locale::classic(), load(IDS_DATABASE_UNHELD), file + L".lock",
-            platform::format::utf8ToWide(std::generic_category().message(archives->holdError())), file);
+        unheld = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_UNHELD), file + L".lock",
+                                           archives->holdRefusal(), file);
         lookAgainLater([] { return GetArchiveManager()->holdDatabase() == ArchiveManager::Hold::Held; });
         break;
     }

@@ -1,6 +1,7 @@
 #include "mainprogram/ExceptionLogFile.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/SharedFolder.h"
 #include "utilities/HVXException.h"
 
 #include <QLoggingCategory>
@@ -104,8 +105,19 @@ bool ExceptionLogFile::writeKept() {
         text += line;
     try {
         // Opened for each write, so that what was written is on disk even if the program dies. Only
-        // the data folder's owner reads it: the texts may name users, samples and settings.
-        const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        // the data folder's users read it (its owner, or the group of a folder the lab's users
+        // share, whose next user's program writes it too): the texts may name users, samples and
+        // settings.
+        const std::filesystem::path file = path();
+        int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                platform::files::shareLikeFolder(fd, file.parent_path(),
+                                                 platform::files::sharedFileMode(file.parent_path()));
+            else if (errno == EEXIST) // made by another program meanwhile
+                fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        }
         if (fd < 0)
             return false;
         struct stat before {};

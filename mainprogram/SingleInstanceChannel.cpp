@@ -1,6 +1,7 @@
 #include "mainprogram/SingleInstanceChannel.h"
 
 #include "platform/system/Format.h"
+#include "platform/system/SharedFolder.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -74,9 +75,12 @@ SingleInstanceChannel::SingleInstanceChannel(std::wstring_view className, const 
     m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_folder < 0)
         throw std::system_error(errno, std::generic_category(), "cannot open " + folder.string());
-    m_lock = ::openat(m_folder, m_lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Shared by the users of a shared data folder: another user's lock file left by an earlier run
+    // must not keep this one from starting.
+    const platform::files::LockFileDescriptor lock = platform::files::openLockFile(folder / m_lockName);
+    m_lock = lock.fd;
     if (m_lock < 0) {
-        const int error = errno;
+        const int error = lock.error;
         ::close(m_folder);
         throw std::system_error(error, std::generic_category(), "cannot open " + (folder / m_lockName).string());
     }

@@ -33,6 +33,8 @@ inline constexpr unsigned kWaitsLocked = 565;
 inline constexpr unsigned kWaitsReadOnly = 566;
 inline constexpr unsigned kWaitsCannotWrite = 567;
 inline constexpr unsigned kWaitsCannotOpen = 573;
+inline constexpr unsigned kWaitsUnheld = 575;          // the lock file, why (kLockFileOwnerAndMode)
+inline constexpr unsigned kLockFileOwnerAndMode = 576; // the system's words, owner, mode
 inline constexpr unsigned kWaitsFromEarlier = 568;
 inline constexpr unsigned kWaitsToBeStored = 569; // why
 // The result a waiting row holds, in those texts.

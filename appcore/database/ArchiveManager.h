@@ -40,9 +40,10 @@ public:
     // Lets the user pick the database directory (a folder holding samples.mdb) and stores it as
     // setArchiveDirectory does. GUI thread.
     virtual void selectArchiveDirectory() = 0;
-    // Why the last holdDatabase that answered Unavailable found no hold to be had: the system's
-    // error number of the lock's side file (EACCES for another user's file, say).
-    virtual int holdError() = 0;
+    // Why the last holdDatabase that answered Unavailable found no hold to be had, in the user's
+    // words: the system's reason for the lock's side file (a file of another user that this one may
+    // not even read, a folder in its place) and, where the file can be looked at, its owner and mode.
+    virtual std::wstring holdRefusal() = 0;
     // Whether the last holdDatabase on the database of the directory was refused (in use elsewhere,
     // or no hold to be had) and none has taken it since: this program then changes nothing in it.
     // Any thread.

@@ -6,6 +6,7 @@
 #include "appcore/database/CDaoThread.h"
 #include "appcore/database/CErrorDatabase.h"
 #include "appcore/database/CSampleDatabase.h"
+#include "appcore/database/DatabaseRefusal.h"
 #include "appcore/dialogs/CDirDlg.h"
 #include "platform/system/Format.h"
 #include "platform/system/Paths.h"
@@ -230,7 +231,9 @@ ArchiveManager::Hold CArchiveManager::holdDatabase() {
     if (!hold->held()) {
         std::lock_guard lock(m_mutex);
         m_refusedDatabase = database;
-        m_holdError = hold->error();
+        m_holdRefusal = hold->inUseElsewhere()
+                            ? std::wstring()
+                            : APPCORE::lockFileRefusal(database.string() + ".lock", hold->error());
         return hold->inUseElsewhere() ? Hold::InUseElsewhere : Hold::Unavailable;
     }
     {
@@ -264,9 +267,9 @@ bool CArchiveManager::mayChangeDatabase() {
     return holdsDatabase() && APPCORE::errorDatabase().databaseTakesChanges();
 }
 
-int CArchiveManager::holdError() {
+std::wstring CArchiveManager::holdRefusal() {
     std::lock_guard lock(m_mutex);
-    return m_holdError;
+    return m_holdRefusal;
 }
 
 std::wstring CArchiveManager::getArchiveDirectory() {

@@ -29,7 +29,7 @@ public:
     Hold holdDatabase() override;
     // Whether this program holds that database file. Any thread.
     bool holds(const std::filesystem::path& database);
-    int holdError() override;
+    std::wstring holdRefusal() override;
     bool holdRefused() override;
     bool holdsDatabase() override;
     bool mayChangeDatabase() override;
@@ -63,5 +63,5 @@ private:
     std::unique_ptr<DatabaseLock> m_hold; // with the database it holds
     std::filesystem::path m_heldDatabase;
     std::filesystem::path m_refusedDatabase;
-    int m_holdError = 0;
+    std::wstring m_holdRefusal;
 };

@@ -1,6 +1,7 @@
 #include "appcore/database/DatabaseLock.h"
 
-#include <fcntl.h>
+#include "platform/system/SharedFolder.h"
+
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -9,9 +10,10 @@
 
 DatabaseLock::DatabaseLock(const std::filesystem::path& database) {
     const std::string name = database.string() + ".lock";
-    m_file = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const platform::files::LockFileDescriptor opened = platform::files::openLockFile(name);
+    m_file = opened.fd;
     if (m_file < 0) {
-        m_error = errno;
+        m_error = opened.error;
         return;
     }
     int result = 0;

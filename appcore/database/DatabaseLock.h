@@ -4,7 +4,8 @@
 // (from a copied or restored data folder whose registry still names the first folder, say) is told
 // instead of writing into it unawares, and so that only one program takes the rows waiting beside
 // the database: an exclusive flock on the side file "<database>.lock". The system drops it with the
-// descriptor, also when the program dies. The side file stays.
+// descriptor, also when the program dies. The side file stays, shared by the users of the database's
+// folder (platform/system/SharedFolder.h): one that nobody holds keeps out no user who may read it.
 
 #include "platform/system/Export.h"
 
@@ -23,7 +24,7 @@ public:
     // may only read, another user's file) proves no other program: that is not in use, nor held.
     bool inUseElsewhere() const { return m_inUseElsewhere; }
     // Why the lock could not be had when it is neither held nor in use elsewhere: the system's error
-    // number of the side file's open or lock (EACCES for another user's file the user may only read).
+    // number of the side file's open or lock (EACCES for another user's file the user may not read).
     // Nothing is logged here: a program that tries again every few seconds tells it once.
     int error() const { return m_error; }
 

@@ -3,6 +3,7 @@
 #include "platform/system/Crc32.h"
 #include "platform/system/DamagedCopy.h"
 #include "platform/system/Format.h"
+#include "platform/system/SharedFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -199,6 +200,22 @@ bool readAll(int fd, off_t size, std::string& out) {
     }
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// A file written anew takes the group and mode of the one it replaces, which another user of the
+// folder's group may have made.
+bool keepAccessOf(int replaced, int fd) {
+    struct stat old {};
+    struct stat made {};
+    if (::fstat(replaced, &old) != 0 || ::fstat(fd, &made) != 0)
+        return ::fchmod(fd, 0600) == 0;
+    if (made.st_gid != old.st_gid)
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+    return ::fchmod(fd, old.st_mode & 0777) == 0;
+}
+
 void syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -207,8 +224,17 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// Another user's file that user shares with the users of its folder, as this program makes it in a
+// folder of a group (platform/system/SharedFolder.h): of the folder's group, which may write both.
+// Whoever may write it may write the database beside it too.
+bool sharedWithTheFolder(const struct stat& status, const std::filesystem::path& folder) {
+    struct stat folderStatus {};
+    return ::stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_IWGRP) &&
+           (status.st_mode & S_IWGRP) && status.st_gid == folderStatus.st_gid;
+}
+
 // Why a file found open at the path is not taken, if it is not.
-WaitingRowsFile::Refusal refusalOf(const struct stat& status) {
+WaitingRowsFile::Refusal refusalOf(const struct stat& status, const std::filesystem::path& folder) {
     if (S_ISDIR(status.st_mode))
         return WaitingRowsFile::Refusal::Folder;
     if (S_ISFIFO(status.st_mode))
@@ -219,7 +245,7 @@ WaitingRowsFile::Refusal refusalOf(const struct stat& status) {
         return WaitingRowsFile::Refusal::Device;
     if (!S_ISREG(status.st_mode))
         return WaitingRowsFile::Refusal::OtherKind;
-    if (status.st_uid != ::geteuid())
+    if (status.st_uid != ::geteuid() && !sharedWithTheFolder(status, folder))
         return WaitingRowsFile::Refusal::OtherUsers;
     return WaitingRowsFile::Refusal::None;
 }
@@ -227,9 +253,10 @@ WaitingRowsFile::Refusal refusalOf(const struct stat& status) {
 // What stands at the path, once opening it as a file of rows failed with error.
 WaitingRowsFile::Refusal whatStandsThere(const std::filesystem::path& path, int error, std::string& words) {
     struct stat status {};
-    const WaitingRowsFile::Refusal refusal = ::lstat(path.c_str(), &status) != 0 ? WaitingRowsFile::Refusal::None
-                                             : S_ISLNK(status.st_mode) ? WaitingRowsFile::Refusal::SymbolicLink
-                                                                       : refusalOf(status);
+    const WaitingRowsFile::Refusal refusal =
+        ::lstat(path.c_str(), &status) != 0 ? WaitingRowsFile::Refusal::None
+        : S_ISLNK(status.st_mode)           ? WaitingRowsFile::Refusal::SymbolicLink
+                                            : refusalOf(status, folderOf(path));
     if (refusal != WaitingRowsFile::Refusal::None)
         return refusal;
     words = std::strerror(error);
@@ -312,6 +339,9 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(m_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
         made = fd >= 0;
+        if (made) // the next program on the database may be another user's of the folder's group
+            platform::files::shareLikeFolder(fd, folderOf(m_path),
+                                             platform::files::sharedFileMode(folderOf(m_path)));
     }
     if (fd < 0) {
         taken.refusal = whatStandsThere(m_path, errno, taken.error);
@@ -322,7 +352,8 @@ WaitingRowsFile::Taken WaitingRowsFile::take() {
     if (::fstat(fd, &status) != 0) {
         taken.refusal = Refusal::Unreadable;
         taken.error = std::strerror(errno);
-    } else if ((taken.refusal = refusalOf(status)) == Refusal::None && !readAll(fd, status.st_size, content)) {
+    } else if ((taken.refusal = refusalOf(status, folderOf(m_path))) == Refusal::None &&
+               !readAll(fd, status.st_size, content)) {
         taken.refusal = Refusal::Unreadable;
         taken.error = std::strerror(errno);
     }
@@ -476,7 +507,7 @@ bool WaitingRowsFile::rewrite(const std::vector<Entry>& entries, std::vector<off
         return false;
     // Only the rows' own bytes while the old file still holds its room: the room follows once the
     // old file has given its own back.
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAt(fd, text, 0) && ::fsync(fd) == 0;
+    const bool written = keepAccessOf(m_fd, fd) && writeAt(fd, text, 0) && ::fsync(fd) == 0;
     if (!written || ::rename(temporary.c_str(), m_path.c_str()) != 0) {
         ::close(fd);
         ::unlink(temporary.c_str());

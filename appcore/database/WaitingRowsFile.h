@@ -22,9 +22,11 @@
 // byte for byte beside the file ("<file>.damaged-<UTC time>") before the file is written anew
 // without them; while no copy can be made, they stay in the file.
 //
-// Only a regular file of the program's own user is taken: it is opened without following a symbolic
-// link and without waiting for a writer (a FIFO); whatever else stands at the path is left as it is.
-// Database thread only.
+// Only a regular file of the program's own user is taken, or one another user shares with the users
+// of its folder (of the folder's group, which may write both: a lab's shared data folder, where the
+// file is made and written anew with the folder's group permissions, platform/system/SharedFolder.h):
+// it is opened without following a symbolic link and without waiting for a writer (a FIFO); whatever
+// else stands at the path is left as it is. Database thread only.
 
 #include "platform/database/Value.h"
 

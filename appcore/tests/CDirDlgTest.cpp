@@ -35,7 +35,7 @@ public:
     bool databaseExists() override { return false; }
     void setArchiveDirectory(std::wstring chosen) override { stored.push_back(std::move(chosen)); }
     void selectArchiveDirectory() override {}
-    int holdError() override { return 0; }
+    std::wstring holdRefusal() override { return {}; }
     bool holdRefused() override { return false; }
     bool holdsDatabase() override { return false; }
     bool mayChangeDatabase() override { return false; }

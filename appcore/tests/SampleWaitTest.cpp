@@ -9,6 +9,7 @@
 #include "appcore/database/SampleArchive.h"
 #include "appcore/tests/ArchiveTestSupport.h"
 #include "platform/system/Crc32.h"
+#include "platform/system/Format.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Resources.h"
 #include "platform/system/tests/SmallDisk.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -736,6 +739,39 @@ TEST_F(SampleWaitTest, RowsWaitInMemoryOnlyWhileTheFileCannotBeTaken) {
     struct stat status {};
     ASSERT_EQ(::lstat(waitingFile().c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// Without its hold (a folder where the lock file belongs) the program changes nothing in the database:
+// a result waits, and says why in those words (the lock file, the system's reason, owner and mode),
+// not that the database is read-only, which it is not.
+TEST_F(SampleWaitTest, AResultWaitingForAHoldThatCannotBeHadSaysWhy) {
+    endThisProgramsHold();
+    const std::filesystem::path lock = TestHome::instance().databaseFile().string() + ".lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)> removed(
+        &lock, [](const std::filesystem::path* folder) { std::filesystem::remove(*folder); });
+    ASSERT_EQ(::chmod(lock.c_str(), 0750), 0);
+    ASSERT_EQ(GetArchiveManager()->holdDatabase(), ArchiveManager::Hold::Unavailable);
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_TRUE(me && me->pw_name);
+    const std::wstring why =
+        L"Is a directory; owner " + platform::format::utf8ToWide(me->pw_name) + L", mode 0750";
+    EXPECT_EQ(GetArchiveManager()->holdRefusal(), why);
+
+    archivetest::ReportedErrors reported;
+    Sample sample = numberedSample(0);
+    ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    EXPECT_TRUE(
+        contains(reported.reasons(), L"\"Waiting 0\" (KV 3.001) waits to be stored: this program changes "
+                                     L"nothing in the database, since it cannot take its lock file " +
+                                         lock.wstring() + L" (" + why + L")."))
+        << (reported.reasons().empty() ? std::wstring() : reported.reasons().back());
+    EXPECT_TRUE(storedDescriptions().empty());
+
+    std::filesystem::remove(lock);
+    ASSERT_EQ(GetArchiveManager()->holdDatabase(), ArchiveManager::Hold::Held);
+    EXPECT_TRUE(pumpUntil([] { return storedDescriptions() == std::vector<std::wstring>{L"Waiting 0"}; }));
 }
 
 // On a small file system that fills up for real, the database, the file beside it and all: rows kept

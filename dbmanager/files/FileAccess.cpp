@@ -25,7 +25,8 @@ bool writeFileAccess(const std::filesystem::path& file, const FileAccess& access
     if ((now->owner != access.owner || now->group != access.group) &&
         ::chown(file.c_str(), access.owner, access.group) != 0)
         ok = false;
-    if (::chmod(file.c_str(), access.mode) != 0)
+    // Nor chmod, which only the owner may call: another user of a shared folder works on the file too.
+    if (now->mode != access.mode && ::chmod(file.c_str(), access.mode) != 0)
         ok = false;
     return ok;
 }

@@ -8,6 +8,7 @@
 #include "platform/database/DatabaseError.h"
 #include "platform/database/Schema.h"
 #include "platform/system/Format.h"
+#include "platform/system/tests/OtherUser.h"
 #include "platform/system/tests/SmallDisk.h"
 
 #include <cerrno>
@@ -151,9 +152,15 @@ TEST(DatabaseCommandsTest, NoCommandWorksOnADatabaseWhoseLockFileCannotBeHad) {
              fs::permissions(lockFile, fs::perms(0750));
          },
          commandText(kLockFileRefusedString, shownPath(lockFile), reason(EISDIR), me, std::wstring(L"0750"),
-                     shownPath(working))},
+                     shownPath(working), programString(kLockFileReplacedAdvice))},
         {"a link to itself", [&] { fs::create_symlink(lockFile.filename(), lockFile); },
-         commandText(kLockFileUnreachableString, shownPath(lockFile), reason(ELOOP), shownPath(working))},
+         commandText(kLockFileRefusedString, shownPath(lockFile), reason(ELOOP), me, std::wstring(L"0777"),
+                     shownPath(working), programString(kLockFileReplacedAdvice))},
+        // Links are not followed: one laid in a shared folder would have the lock taken, made or
+        // written anywhere the user may write.
+        {"a link to a file", [&] { fs::create_symlink(files.imported, lockFile); },
+         commandText(kLockFileRefusedString, shownPath(lockFile), reason(ELOOP), me, std::wstring(L"0777"),
+                     shownPath(working), programString(kLockFileReplacedAdvice))},
     };
     const std::vector<Command> commands = everyCommand(working, files.archive, files.imported);
     for (const Case& c : cases) {
@@ -167,6 +174,53 @@ TEST(DatabaseCommandsTest, NoCommandWorksOnADatabaseWhoseLockFileCannotBeHad) {
     dbtest::RecordingReporter reporter;
     EXPECT_TRUE(repairAndCompact(working, reporter));
     EXPECT_TRUE(reporter.failures.empty());
+}
+
+// In a folder the lab's users share, a lock file one user's program left keeps out no other user of
+// the lab's group, also one an earlier release made 0644: taking the lock needs no more than reading
+// it. The working file, another user's, keeps its access, which its owner alone could change. A lock
+// file another user truly cannot read is refused with its owner and mode and the advice that fits.
+TEST(DatabaseCommandsTest, ALockFileAnotherUserLeftKeepsOutOnlyWhoCannotReadIt) {
+    if (!otheruser::canSwitchUsers())
+        GTEST_SKIP() << "only the superuser can run parts of the test as other users";
+    const otheruser::SharedFolder folder;
+    const fs::path working = folder / "samples.mdb";
+    const fs::path lockFile = folder / "samples.mdb.lock";
+    db::createDatabase(working);
+    dbtest::addSample(working, "{A1}", "2026-01-10 08:00:00");
+    for (const fs::path& file : {working, lockFile}) {
+        std::ofstream{file, std::ios::app}.flush();
+        ASSERT_EQ(::chown(file.c_str(), otheruser::kAnna.uid, otheruser::kLabGroup), 0);
+    }
+    ASSERT_EQ(::chmod(working.c_str(), 0660), 0);
+    const auto repairAsBoris = [&] {
+        return otheruser::runAs(otheruser::kBoris, 022, folder.path(), [&] {
+            dbtest::RecordingReporter reporter;
+            const bool done = repairAndCompact(working, reporter);
+            std::string said = done ? "done" : "refused";
+            for (const std::wstring& failure : reporter.failures)
+                said += ": " + platform::format::wideToUtf8(failure);
+            for (const unsigned message : reporter.messages)
+                said += "; message " + std::to_string(message);
+            return said;
+        });
+    };
+
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+    EXPECT_EQ(repairAsBoris(), "done");
+    EXPECT_EQ(dbtest::rowsOf(working, "Samples"), "{A1}");
+
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+    const std::string before = dbtest::contentOf(working);
+    const std::wstring refusal =
+        commandText(kLockFileRefusedString, shownPath(lockFile),
+                    platform::format::utf8ToWide(std::generic_category().message(EACCES)),
+                    std::to_wstring(otheruser::kAnna.uid), std::wstring(L"0600"), shownPath(working),
+                    programString(kLockFileUnreadableAdvice));
+    EXPECT_EQ(repairAsBoris(), "refused: " + platform::format::wideToUtf8(refusal));
+    EXPECT_TRUE(dbtest::contentOf(working) == before) << "the working database changed";
+    EXPECT_EQ(otheruser::accessOf(working),
+              (otheruser::Access{otheruser::kAnna.uid, otheruser::kLabGroup, 0660}));
 }
 
 // An archive that found no row up to its cut-off says so rather than that it is done, whether or not

@@ -79,10 +79,14 @@ TEST_F(DatabaseFilesTest, OwnerAndModeComeBackWhenAnOperationThrows) {
     EXPECT_EQ(dbtest::modeOf(m_working), 0600u);
 }
 
-TEST_F(DatabaseFilesTest, AMissingFileReportsThatItsAccessWasNotRestored) {
+// A working database that is not there: the command says so, and nothing about its access, which it
+// had none of to put back.
+TEST_F(DatabaseFilesTest, AMissingFileIsSaidAndNothingOfItsAccess) {
     Reporter reporter;
     EXPECT_FALSE(repairAndCompact(m_folder / "none.mdb", reporter));
-    EXPECT_EQ(reporter.messages, std::vector<unsigned>{kAccessNotRestoredString});
+    EXPECT_EQ(reporter.failures.size(), 1u);
+    EXPECT_TRUE(reporter.messages.empty());
+    EXPECT_FALSE(fs::exists(m_folder / "none.mdb"));
 }
 
 // The main program keeps its connection open while the manager compacts: what it writes afterwards

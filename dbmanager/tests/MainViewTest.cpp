@@ -178,7 +178,7 @@ TEST(MainViewTest, CommandsOnADatabaseWhoseLockFileCannotBeHadAreRefusedInTheUse
         const std::wstring refusal = platform::format::formatPositional(
             std::locale::classic(), programString(kLockFileRefusedString), lockFile.wstring(),
             platform::format::utf8ToWide(std::generic_category().message(EISDIR)), me, std::wstring(L"0700"),
-            working.wstring());
+            working.wstring(), programString(kLockFileReplacedAdvice));
         for (const int button :
              {MainView::kArchiveButton, MainView::kImportButton, MainView::kRepairButton}) {
             std::vector<QString> titles;

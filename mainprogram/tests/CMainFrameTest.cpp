@@ -16,6 +16,7 @@
 #include "mainprogram/CSplashWnd.h"
 #include "mainprogram/MonitorButton.h"
 #include "mainprogram/setup/DataFolderSetup.h"
+#include "platform/system/Format.h"
 #include "platform/system/Messages.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Resources.h"
@@ -46,6 +47,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -838,12 +840,18 @@ TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntil
     const std::string before = databaseBytes(databaseFile());
     const std::filesystem::path lock = databaseFile().string() + ".lock";
     std::filesystem::create_directory(lock);
+    std::filesystem::permissions(lock, std::filesystem::perms(0750));
     CMainFrame* frame = makeFrame();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_TRUE(me && me->pw_name);
     EXPECT_TRUE(m_boxes[0].text.starts_with(L"ORVANTA cannot take the lock file " + lock.wstring() +
-                                            L": Is a directory. Without that lock ORVANTA changes nothing in the "
-                                            L"database " + databaseFile().wstring()))
+                                            L": Is a directory; owner " +
+                                            platform::format::utf8ToWide(me->pw_name) +
+                                            L", mode 0750. Without that lock ORVANTA changes nothing in the "
+                                            L"database " +
+                                            databaseFile().wstring()))
         << m_boxes[0].text;
     EXPECT_NE(subMenu(frame->GetMenu(), L"&Analyses"), nullptr) << "the start did not go on";
     Sample sample;

@@ -1,10 +1,12 @@
 #include "mainprogram/SingleInstanceChannel.h"
 
 #include "InstanceTestSupport.h"
+#include "platform/system/tests/OtherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,6 +38,32 @@ TEST_F(SingleInstanceChannelTest, ASocketLeftByADeadCopyIsTakenOver) {
 
     EXPECT_TRUE(instancetest::secondStart(m_home));
     EXPECT_EQ(activations, 1);
+}
+
+// In a data folder the users of a lab's group share, the lock file one user's program left (the one
+// an earlier release made 0644 too) keeps no other user of the group from starting; the lock file it
+// makes is the group's to write.
+TEST_F(SingleInstanceChannelTest, ALockFileAnotherUserOfTheFolderLeftKeepsNoOneFromStarting) {
+    if (!otheruser::canSwitchUsers())
+        GTEST_SKIP() << "only the superuser can run parts of the test as other users";
+    const otheruser::SharedFolder folder;
+    const fs::path lock = folder / "ZivorAruva.lock";
+    const auto start = [&](const otheruser::User& user) {
+        return otheruser::runAs(user, 022, folder.path(), [&] {
+            try {
+                SingleInstanceChannel channel(kWindowClassName, folder.path());
+                return std::string(channel.findRunning() ? "found a running copy" : "none runs");
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        });
+    };
+    EXPECT_EQ(start(otheruser::kAnna), "none runs");
+    EXPECT_EQ(otheruser::accessOf(lock),
+              (otheruser::Access{otheruser::kAnna.uid, otheruser::kLabGroup, 0660}));
+    EXPECT_EQ(start(otheruser::kBoris), "none runs");
+    ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+    EXPECT_EQ(start(otheruser::kBoris), "none runs");
 }
 
 TEST_F(SingleInstanceChannelTest, ADataFolderWithALongPathWorks) {

@@ -5,6 +5,7 @@
 #include "platform/system/RegistryFile.h"
 #include "platform/system/RegistryNode.h"
 #include "platform/system/SerialDevices.h"
+#include "platform/system/SharedFolder.h"
 
 #include <algorithm>
 #include <bit>
@@ -49,7 +50,6 @@ KeyData gUserRoot{RootId::User, kKeyAllAccess, {}};
 constexpr std::wstring_view kVolatileTopKey = L"HARDWARE";
 constexpr const char* kRegistryFolder = "registry";
 constexpr const char* kLockSuffix = ".lock";
-constexpr mode_t kNewFileMode = 0600;
 constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
 constexpr std::wstring_view kComPrefix = L"COM";
 
@@ -195,12 +195,18 @@ constexpr std::int64_t kRecheckMillis = 1000;
 
 // Exclusive lock on the lock file, held while a process reads, changes and replaces the file.
 // Opened anew for each change: a descriptor inherited across fork() shares its lock with the parent.
+// Made and opened as the lock files of a shared folder are (SharedFolder.h): a user who may only read
+// another user's lock file still locks it, and cannot raise its counter, so that the other
+// processes see that user's change by the file's own stamp, within kRecheckMillis.
 class FileLock {
 public:
     bool acquire(const std::filesystem::path& path) {
-        m_fd.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
-        if (m_fd.get() < 0)
+        const files::LockFileDescriptor opened = files::openLockFile(path);
+        m_fd.reset(opened.fd);
+        if (m_fd.get() < 0) {
+            errno = opened.error;
             return false;
+        }
         int rc;
         do
             rc = ::flock(m_fd.get(), LOCK_EX);
@@ -402,6 +408,8 @@ private:
     template <class F> Error modifyInBatch(RootStore& r, F&& change);
     void releaseBatch();
     Error writeFile(RootStore& r, const std::string& text);
+    // Makes the registry's folder where it is missing, shared as the data folder is.
+    Error makeFolder();
     // After writeFile under the file's lock: raises the lock file's counter and notes the new file.
     void noteWritten(RootStore& r, const FileLock& lock);
     Key makeHandle(RootId root, std::uint32_t access, std::vector<std::wstring> path);
@@ -577,10 +585,8 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
         return cantWrite(0);
     if (t_batchDepth > 0)
         return modifyInBatch(r, change);
-    std::error_code ec;
-    std::filesystem::create_directories(m_folder, ec);
-    if (ec)
-        return cantWrite(ec.value());
+    if (Error e = makeFolder())
+        return e;
     FileLock lock;
     if (!lock.acquire(lockPath(r)))
         return cantWrite(errno);
@@ -601,10 +607,8 @@ template <class F> Error Store::modify(RootId id, bool isVolatileTarget, F&& cha
 
 template <class F> Error Store::modifyInBatch(RootStore& r, F&& change) {
     if (!m_batchOwner) {
-        std::error_code ec;
-        std::filesystem::create_directories(m_folder, ec);
-        if (ec)
-            return cantWrite(ec.value());
+        if (Error e = makeFolder())
+            return e;
         m_batchOwner = std::this_thread::get_id();
     }
     for (int i = 0; i <= int(&r - m_roots); ++i) {
@@ -672,14 +676,34 @@ void Store::noteWritten(RootStore& r, const FileLock& lock) {
     }
 }
 
+Error Store::makeFolder() {
+    std::error_code ec;
+    std::filesystem::create_directories(m_folder.parent_path(), ec);
+    if (ec)
+        return cantWrite(ec.value());
+    if (!files::makeSharedFolder(m_folder))
+        return cantWrite(errno);
+    return kSuccess;
+}
+
 Error Store::writeFile(RootStore& r, const std::string& text) {
     const std::filesystem::path target = filePath(r);
     std::string temp = target.string() + ".XXXXXX";
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0)
         return cantWrite(errno);
+    // The new file takes the old one's group and mode: in a shared data folder another user of its
+    // group may have written it last. A new one is shared as the folder is.
     struct stat st {};
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : kNewFileMode;
+    mode_t mode = files::sharedFileMode(m_folder);
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+        struct stat made {};
+        if (::fstat(fd.get(), &made) == 0 && made.st_gid != st.st_gid)
+            (void)::fchown(fd.get(), uid_t(-1), st.st_gid);
+    } else {
+        files::shareLikeFolder(fd.get(), m_folder, mode);
+    }
     bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     int reason = ok ? 0 : errno;
     fd.reset();

@@ -4,6 +4,7 @@
 #include "platform/ui/CWnd.h"
 #include "platform/ui/GuiThread.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/RuntimeFolder.h"
 #include "platform/ui/ShowHelp.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int CWinApp::Run(int& argc, char** argv) {
     // without a bus, start one).
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     if (!qApp) {
+        nameRuntimeFolder();
         // The font configuration takes some milliseconds to read, and the first frame's texts wait
         // for it: read beside the toolkit's start, it costs that frame nothing where a second
         // processor is free.

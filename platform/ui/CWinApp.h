@@ -1,8 +1,8 @@
 #pragma once
 
 // The application object: one per process, constructed before Run. Run creates the QApplication
-// (unless one exists), calls InitInstance, runs Qt's event loop (which also drives the GUI thread's
-// message queue) and ends with ExitInstance.
+// (unless one exists; its run-time folder named first, RuntimeFolder.h), calls InitInstance, runs Qt's event
+// loop (which also drives the GUI thread's message queue) and ends with ExitInstance.
 
 #include "platform/system/Export.h"
 #include "platform/ui/CCmdTarget.h"
