@@ -1,5 +1,6 @@
 #include "legacy/actions/TrayRun.h"
 
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CActionWatcher.h"
@@ -51,6 +52,9 @@ private:
     bool StartDelay();
     bool InstrumentReady();
     int PositionResult(int position);
+    // The record of an error that ends the run, with what the run leaves (the samples not measured,
+    // which stay on the tray). Before the end.
+    void ReportEnd(ExceptionInfo info);
     bool Completed(Action& action) override { return RunResultOf(&action) >= 1; }
 
     CTrayViscometer& m_instrument;
@@ -112,6 +116,14 @@ bool TrayRun::InstrumentReady() {
 int TrayRun::PositionResult(int position) {
     std::lock_guard lock(m_tray.Lock());
     return position < m_tray.GetSize() ? RunResultOf(m_tray.GetAt(position)) : 1;
+}
+
+void TrayRun::ReportEnd(ExceptionInfo info) {
+    ExceptionInfo cut = info;
+    const std::wstring left = APPCORE::trayRunCutText(m_instrument, m_index, cut);
+    if (!left.empty())
+        info.reason += L" " + LoadLegacyString(kStrTrayRunEnded) + left;
+    Report(info);
 }
 
 void TrayRun::CheckStandardReminder() {
@@ -181,9 +193,12 @@ void TrayRun::Run() {
                 if (begun == Begin::aborted)
                     return;
             } catch (const CViscoException& error) {
+                if (error.getInfo().level != 0) {
+                    ReportEnd(error.getInfo());
+                    m_instrument.EndCutTrayRun(m_record);
+                    return;
+                }
                 Report(error.getInfo());
-                if (error.getInfo().level != 0)
-                    break;
                 ++i;
                 continue;
             }

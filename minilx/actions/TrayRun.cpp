@@ -46,7 +46,7 @@ private:
     // A complete run waits for its user unless told not to.
     void WaitAtTrayEnd();
     // The record of an error that ends the run: it also says that the run ended and what it leaves
-    // (the samples not measured), since the end empties the tray. Before the end.
+    // (the samples not measured, which stay on the tray). Before the end.
     void ReportEnd(ExceptionInfo info);
     std::wstring Context(int position) const {
         return platform::format::formatW(std::locale::classic(), L"%d,%d,%d", m_index, position, 0);
@@ -58,6 +58,7 @@ private:
 
     CTrayViscometer& m_instrument;
     bool m_noWaitAtEnd = false, m_beep = false, m_low = false;
+    bool m_cut = false; // an error ended the run
     std::unique_ptr<CMotorControlAction> m_preparation;
 };
 
@@ -174,6 +175,7 @@ void TrayRun::ReportEnd(ExceptionInfo info) {
     if (!left.empty())
         info.reason += L" " + LoadMiniLXString(kStrTrayRunEnded) + left;
     Report(info);
+    m_cut = true;
 }
 
 void TrayRun::Run() {
@@ -204,7 +206,10 @@ void TrayRun::Run() {
     }
     m_preparation.reset();
     m_instrument.RestoreConfiguredTemperature();
-    m_instrument.EndTrayRun(m_record);
+    if (m_cut)
+        m_instrument.EndCutTrayRun(m_record);
+    else
+        m_instrument.EndTrayRun(m_record);
 }
 
 } // namespace
