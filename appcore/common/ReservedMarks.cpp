@@ -64,8 +64,9 @@ private:
 } // namespace
 
 ReservedMarks& ReservedMarks::instance() {
-    static ReservedMarks marks;
-    return marks;
+    // Never destroyed: a tray's worker may still mark its tube while the program's statics go.
+    static ReservedMarks* const marks = new ReservedMarks;
+    return *marks;
 }
 
 ReservedMarks::~ReservedMarks() { close(); }
