@@ -80,20 +80,27 @@ void ReservedMarks::close() {
     m_path.clear();
 }
 
-bool ReservedMarks::open() {
+bool ReservedMarks::open(bool create) {
     std::filesystem::path path;
     try {
-        path = platform::paths::dataFolder() / kFileName;
+        // Only a mark to keep makes the folder: looking for one changes nothing.
+        path = (create ? platform::paths::dataFolder() : platform::paths::dataFolderPlace()) / kFileName;
     } catch (...) {
         return false;
     }
-    if (m_fd >= 0 && path == m_path)
-        return true;
+    if (m_fd >= 0 && path == m_path) {
+        // Still the file at the path (not one removed or replaced since), and writable where a mark
+        // is to be kept.
+        struct stat held {}, atPath {};
+        if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &atPath) == 0 && held.st_ino == atPath.st_ino &&
+            held.st_dev == atPath.st_dev && (m_writable || !create))
+            return true;
+    }
     close();
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | kFlags, 0600);
     bool writable = fd >= 0;
-    if (fd < 0)
+    if (fd < 0 && errno != ENOENT)
         fd = ::open(path.c_str(), O_RDONLY | kFlags);
     if (fd < 0)
         return false;
@@ -121,7 +128,7 @@ bool ReservedMarks::open() {
 
 bool ReservedMarks::prepare() {
     std::lock_guard lock(m_lock);
-    if (!open() || !m_writable)
+    if (!open(true) || !m_writable)
         return false;
     struct stat file {};
     return ::fstat(m_fd, &file) == 0 && file.st_size >= off_t(kFileSize);
@@ -179,7 +186,7 @@ bool ReservedMarks::write(std::size_t slot, const std::string& bytes) {
 bool ReservedMarks::set(std::string_view kind, const std::wstring& key, const std::wstring& value) {
     const std::string bytes = slotBytes(kind, key, value);
     std::lock_guard lock(m_lock);
-    if (bytes.empty() || !open() || !m_writable)
+    if (bytes.empty() || !open(true) || !m_writable)
         return false;
     FileLock fileLock(m_fd, LOCK_EX);
     const std::vector<Slot> kept = readSlots();
@@ -196,7 +203,7 @@ bool ReservedMarks::set(std::string_view kind, const std::wstring& key, const st
 
 bool ReservedMarks::clear(std::string_view kind, const std::wstring& key) {
     std::lock_guard lock(m_lock);
-    if (!open())
+    if (!open(false))
         return true; // no file: no mark
     FileLock fileLock(m_fd, LOCK_EX);
     const std::vector<Slot> kept = readSlots();
@@ -210,7 +217,7 @@ bool ReservedMarks::clear(std::string_view kind, const std::wstring& key) {
 
 std::optional<std::wstring> ReservedMarks::find(std::string_view kind, const std::wstring& key) {
     std::lock_guard lock(m_lock);
-    if (!open())
+    if (!open(false))
         return std::nullopt;
     // The status windows ask for every idle tube: the slots are read again only once the file changed.
     struct stat file {};

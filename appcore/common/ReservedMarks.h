@@ -56,9 +56,9 @@ private:
         std::string kind;
         std::wstring key, value;
     };
-    // The file of the current data folder, opened (and its room set aside) when it is not yet; lock
-    // held. False when no file can be read.
-    bool open();
+    // The file of the current data folder, opened (and its room set aside) when it is not yet; made
+    // (with the folder) only to create. Lock held. False when no file can be read.
+    bool open(bool create);
     void close();
     // Every slot of the file, empty ones (and ones failing their check) without a kind; lock held.
     std::vector<Slot> readSlots() const;

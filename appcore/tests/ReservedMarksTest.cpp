@@ -42,8 +42,12 @@ TEST(ReservedMarksTest, MarksAreWrittenReplacedAndClearedInTheirRoom) {
     std::filesystem::remove_all(folder);
     const DataFolderScope scope(folder);
     ReservedMarks marks;
-    ASSERT_TRUE(marks.prepare());
     const std::filesystem::path file = folder / ReservedMarks::kFileName;
+    // Looking for a mark, or clearing one, makes no file.
+    EXPECT_EQ(marks.find("Kind", L"toluene"), std::nullopt);
+    EXPECT_TRUE(marks.clear("Kind", L"toluene"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(marks.prepare());
     EXPECT_EQ(std::filesystem::file_size(file), ReservedMarks::kSlotSize * ReservedMarks::kSlots)
         << "the whole room is set aside at once";
 
