@@ -2,6 +2,7 @@
 
 #include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
+#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CActionWatcher.h"
 #include "legacy/actions/CAdvanceTrayAction.h"
@@ -123,6 +124,8 @@ void TrayRun::ReportEnd(ExceptionInfo info) {
     const std::wstring left = APPCORE::trayRunCutText(m_instrument, m_index, cut);
     if (!left.empty())
         info.reason += L" " + LoadLegacyString(kStrTrayRunEnded) + left;
+    // A wash the end cuts off leaves the tube unwashed, as the record says.
+    APPCORE::noteTrayAbort(m_instrument, m_index);
     Report(info);
 }
 
