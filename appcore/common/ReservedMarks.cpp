@@ -91,7 +91,8 @@ bool ReservedMarks::open(bool create) {
     if (m_fd >= 0 && path == m_path) {
         // Still the file at the path (not one removed or replaced since), and writable where a mark
         // is to be kept.
-        struct stat held {}, atPath {};
+        struct stat held {};
+        struct stat atPath {};
         if (::fstat(m_fd, &held) == 0 && ::stat(path.c_str(), &atPath) == 0 && held.st_ino == atPath.st_ino &&
             held.st_dev == atPath.st_dev && (m_writable || !create))
             return true;
@@ -171,8 +172,8 @@ std::vector<ReservedMarks::Slot> ReservedMarks::readSlots() const {
 bool ReservedMarks::write(std::size_t slot, const std::string& bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.data() + written, bytes.size() - written,
-                                   off_t(slot * kSlotSize + written));
+        const ssize_t n =
+            ::pwrite(m_fd, bytes.data() + written, bytes.size() - written, off_t(slot * kSlotSize + written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -2,8 +2,8 @@
 // a slot cut short counts as free; and on a disk that filled up for real, a mark is still written,
 // outlives a kill of its program, and is cleared, all without a byte of new room.
 
-#include "ArchiveTestSupport.h"
 #include "appcore/common/ReservedMarks.h"
+#include "ArchiveTestSupport.h"
 #include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,8 @@ TEST(ReservedMarksTest, MarksAreWrittenReplacedAndClearedInTheirRoom) {
     for (std::size_t i = 0; marks.set("Many", std::to_wstring(i), L""); ++i)
         ASSERT_LT(i, ReservedMarks::kSlots);
     EXPECT_FALSE(marks.set("Kind", L"toluene", L""));
-    EXPECT_FALSE(marks.set("Kind", std::wstring(ReservedMarks::kSlotSize, L'k'), L"")) << "too long for a slot";
+    EXPECT_FALSE(marks.set("Kind", std::wstring(ReservedMarks::kSlotSize, L'k'), L""))
+        << "too long for a slot";
     ASSERT_TRUE(marks.clear("Many", L"0"));
     EXPECT_TRUE(marks.set("Kind", L"toluene", L""));
     EXPECT_EQ(std::filesystem::file_size(file), ReservedMarks::kSlotSize * ReservedMarks::kSlots);
@@ -102,10 +103,11 @@ int markOnAFullDisk(const std::filesystem::path& folder, int fd) {
     if (probe >= 0)
         ::close(probe);
     archivetest::writeLine(fd, std::string("full: ") + (full ? "yes" : "no"));
-    archivetest::writeLine(fd, std::string("set: ") + (marks.set("Unwashed Tube", L"TLX\\COM1:1\\Tray 1", L"4 (D4)") &&
-                                                               marks.set("Lost Solvent Blank", L"tol", L"")
-                                                           ? "yes"
-                                                           : "no"));
+    archivetest::writeLine(fd, std::string("set: ") +
+                                   (marks.set("Unwashed Tube", L"TLX\\COM1:1\\Tray 1", L"4 (D4)") &&
+                                            marks.set("Lost Solvent Blank", L"tol", L"")
+                                        ? "yes"
+                                        : "no"));
     ::raise(SIGKILL);
     return 0;
 }
@@ -115,18 +117,21 @@ int readOnAFullDisk(const std::filesystem::path& folder, int fd) {
     const DataFolderScope scope(folder);
     ReservedMarks& marks = ReservedMarks::instance();
     const auto say = [&](const std::string& name, const std::optional<std::wstring>& value) {
-        archivetest::writeLine(fd, name + ": " + (value ? "'" + std::string(value->begin(), value->end()) + "'" : "none"));
+        archivetest::writeLine(
+            fd, name + ": " + (value ? "'" + std::string(value->begin(), value->end()) + "'" : "none"));
     };
     say("tube", marks.find("Unwashed Tube", L"TLX\\COM1:1\\Tray 1"));
     say("blank", marks.find("Lost Solvent Blank", L"tol"));
-    archivetest::writeLine(fd, std::string("cleared: ") + (marks.clear("Lost Solvent Blank", L"tol") ? "yes" : "no"));
+    archivetest::writeLine(fd, std::string("cleared: ") +
+                                   (marks.clear("Lost Solvent Blank", L"tol") ? "yes" : "no"));
     say("blank", marks.find("Lost Solvent Blank", L"tol"));
     return 0;
 }
 
 int smallDiskMarks(int fd) {
     // Before any thread of the program: the mounts are the process's own.
-    const std::filesystem::path folder = std::filesystem::path(std::getenv("ARCHIVE_TEST_HOME")) / "small-home";
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("ARCHIVE_TEST_HOME")) / "small-home";
     std::filesystem::create_directories(folder);
     for (const std::string& why : {platform::test::SmallDisk::enterPrivateMounts(),
                                    platform::test::SmallDisk::mount(folder, 1 << 20)}) {
@@ -159,8 +164,8 @@ TEST(ReservedMarksTest, OnADiskThatFilledUpForRealAMarkIsKeptThroughAKillAndClea
     if (lines[0].starts_with("skip: "))
         GTEST_SKIP() << "no small file system can be mounted here (" << lines[0].substr(6)
                      << "); CI runs this as the superuser";
-    EXPECT_EQ(lines, (std::vector<std::string>{"full: yes", "set: yes", "ended: 137", "tube: '4 (D4)'", "blank: ''",
-                                               "cleared: yes", "blank: none", "next ended: 0"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"full: yes", "set: yes", "ended: 137", "tube: '4 (D4)'",
+                                               "blank: ''", "cleared: yes", "blank: none", "next ended: 0"}));
 }
 
 int reservedMarksChild(int argc, char** argv) {
@@ -174,6 +179,7 @@ int reservedMarksChild(int argc, char** argv) {
     return 64;
 }
 
-const archivetest::ChildMode kReservedMarksModes({"marks-small-disk", "marks-set", "marks-read"}, reservedMarksChild);
+const archivetest::ChildMode kReservedMarksModes({"marks-small-disk", "marks-set", "marks-read"},
+                                                 reservedMarksChild);
 
 } // namespace

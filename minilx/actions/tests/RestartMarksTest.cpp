@@ -55,9 +55,10 @@ std::string Narrow(const std::wstring& text) { return HVXCMN::WStringToString(te
 void RefuseStateWrites(bool refuse) {
     platform::database::Connection connection(TestHome::instance().databaseFile());
     for (const std::string change : {"INSERT", "UPDATE", "DELETE"})
-        connection.execute(refuse ? "CREATE TRIGGER Refuse" + change + " BEFORE " + change +
-                                        " ON State BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
-                                  : "DROP TRIGGER IF EXISTS Refuse" + change + ";");
+        connection.execute(refuse
+                               ? "CREATE TRIGGER Refuse" + change + " BEFORE " + change +
+                                     " ON State BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+                               : "DROP TRIGGER IF EXISTS Refuse" + change + ";");
 }
 
 // One run of the program with its simulated lab MiniLX, in virtual time; what it sees goes to fd.
@@ -72,11 +73,12 @@ public:
         setup.simulated = true;
         setup.portType = HVXCMN::HVXPortSimulatedSerial;
         const auto make = MakeSimulatedMiniLX(m_clock);
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this, make](LX_41::ISimulatorHost& host) {
-            auto simulator = make(host);
-            m_simulator = dynamic_cast<SimulatedViscometer*>(simulator.get());
-            return simulator;
-        });
+        setup.device =
+            std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this, make](LX_41::ISimulatorHost& host) {
+                auto simulator = make(host);
+                m_simulator = dynamic_cast<SimulatedViscometer*>(simulator.get());
+                return simulator;
+            });
         setup.services = m_services;
         setup.clock = m_clock;
         m_driver = CTrayViscometer::Create(setup);
@@ -177,7 +179,8 @@ public:
 
     std::shared_ptr<HVXCMN::ManualClock> m_clock = std::make_shared<HVXCMN::ManualClock>();
     LX_41::test::VirtualPorts m_ports{m_clock};
-    std::shared_ptr<LX_41::test::RecordingServices> m_services = std::make_shared<LX_41::test::RecordingServices>();
+    std::shared_ptr<LX_41::test::RecordingServices> m_services =
+        std::make_shared<LX_41::test::RecordingServices>();
     std::unique_ptr<CTrayViscometer> m_driver;
     SimulatedViscometer* m_simulator = nullptr;
     test::Watcher m_watcher;
@@ -220,7 +223,8 @@ int FirstRun(const std::string& scenario, const std::string& end, int fd) {
             const bool registryTookIt =
                 platform::registry::readString(platform::registry::kLocalMachine,
                                                L"SOFTWARE\\HalvexInstrument\\ORVANTA\\2.0\\Unwashed Tubes\\" +
-                                                   run.m_driver->getType() + L"\\" + run.m_driver->instrumentLocation(),
+                                                   run.m_driver->getType() + L"\\" +
+                                                   run.m_driver->instrumentLocation(),
                                                L"Tray 1", &kept) == platform::registry::kSuccess;
             run.Say(std::string("the registry took the mark: ") + (registryTookIt ? "yes" : "no"));
         }
@@ -236,7 +240,8 @@ int NextRun(const std::string& scenario, int fd) {
     Run run(fd);
     if (scenario == "blank") {
         // Against the blank's name typed in other case, with a line that needs no blank.
-        run.RunTray({run.Solution(L"P-05", L"tol").release(), run.Made<CMeasureViscAction>(L"OIL-7").release()});
+        run.RunTray(
+            {run.Solution(L"P-05", L"tol").release(), run.Made<CMeasureViscAction>(L"OIL-7").release()});
         run.SayReports();
         run.SayTray();
         // The lab measures the blank of its new solvent again and runs the lines left.
@@ -350,13 +355,15 @@ TEST(RestartMarksTest, ABlankThatCouldNotBeKeptIsStillLostAtTheNextStart) {
         if (!lines)
             GTEST_SKIP();
         const std::string ended = std::string("ended: ") + (std::string(end) == "kill" ? "137" : "0");
-        EXPECT_EQ(Starting(*lines, "ended: "), std::vector<std::string>{ended}) << testing::PrintToString(*lines);
+        EXPECT_EQ(Starting(*lines, "ended: "), std::vector<std::string>{ended})
+            << testing::PrintToString(*lines);
         EXPECT_EQ(Starting(*lines, "next ended: "), std::vector<std::string>{"next ended: 0"});
         const auto reports = Starting(*lines, "report: ");
         ASSERT_EQ(reports.size(), 2u) << testing::PrintToString(*lines);
         EXPECT_TRUE(reports[0].starts_with("report: This blank could not be kept")) << reports[0];
-        EXPECT_EQ(reports[1], "report: The last blank measured as 'tol' could not be kept: measure the blank again. "
-                              "The tray run was ended. Samples not measured: 1 (P-05), 2 (OIL-7).");
+        EXPECT_EQ(reports[1],
+                  "report: The last blank measured as 'tol' could not be kept: measure the blank again. "
+                  "The tray run was ended. Samples not measured: 1 (P-05), 2 (OIL-7).");
         EXPECT_EQ(Starting(*lines, "on the tray: "),
                   (std::vector<std::string>{"on the tray: P-05, OIL-7", "on the tray: "}));
         const auto rows = Starting(*lines, "row: ");
@@ -382,7 +389,8 @@ TEST(RestartMarksTest, ATubeWhoseWashWasCutOffIsStillUnwashedAtTheNextStart) {
         if (!lines)
             GTEST_SKIP();
         const std::string ended = std::string("ended: ") + (std::string(end) == "kill" ? "137" : "0");
-        EXPECT_EQ(Starting(*lines, "ended: "), std::vector<std::string>{ended}) << testing::PrintToString(*lines);
+        EXPECT_EQ(Starting(*lines, "ended: "), std::vector<std::string>{ended})
+            << testing::PrintToString(*lines);
         EXPECT_EQ(Starting(*lines, "the registry took the mark: "),
                   std::vector<std::string>{"the registry took the mark: no"});
         EXPECT_EQ(Starting(*lines, "unwashed: "),
