@@ -1,8 +1,6 @@
 #include "legacy/actions/TrayRun.h"
 
-#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
-#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/ActionCatalogue.h"
 #include "legacy/actions/CActionWatcher.h"
 #include "legacy/actions/CAdvanceTrayAction.h"
@@ -53,9 +51,6 @@ private:
     bool StartDelay();
     bool InstrumentReady();
     int PositionResult(int position);
-    // The record of an error that ends the run, with what the run leaves (the samples not measured,
-    // which stay on the tray). Before the end.
-    void ReportEnd(ExceptionInfo info);
     bool Completed(Action& action) override { return RunResultOf(&action) >= 1; }
 
     CTrayViscometer& m_instrument;
@@ -117,16 +112,6 @@ bool TrayRun::InstrumentReady() {
 int TrayRun::PositionResult(int position) {
     std::lock_guard lock(m_tray.Lock());
     return position < m_tray.GetSize() ? RunResultOf(m_tray.GetAt(position)) : 1;
-}
-
-void TrayRun::ReportEnd(ExceptionInfo info) {
-    ExceptionInfo cut = info;
-    const std::wstring left = APPCORE::trayRunCutText(m_instrument, m_index, cut);
-    if (!left.empty())
-        info.reason += L" " + LoadLegacyString(kStrTrayRunEnded) + left;
-    // A wash the end cuts off leaves the tube unwashed, as the record says.
-    APPCORE::noteTrayAbort(m_instrument, m_index);
-    Report(info);
 }
 
 void TrayRun::CheckStandardReminder() {
@@ -197,7 +182,7 @@ void TrayRun::Run() {
                     return;
             } catch (const CViscoException& error) {
                 if (error.getInfo().level != 0) {
-                    ReportEnd(error.getInfo());
+                    ReportEnd(error.getInfo(), LoadLegacyString(kStrTrayRunEnded));
                     m_instrument.EndCutTrayRun(m_record);
                     return;
                 }

@@ -1,8 +1,6 @@
 #include "minilx/actions/TrayRun.h"
 
-#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
-#include "appcore/instruments/UnwashedTubes.h"
 #include "legacy/actions/CActionWatcher.h"
 #include "legacy/actions/TrayRunRecord.h"
 #include "legacy/actions/TrayRunSteps.h"
@@ -46,9 +44,9 @@ private:
     bool Prepare();
     // A complete run waits for its user unless told not to.
     void WaitAtTrayEnd();
-    // The record of an error that ends the run: it also says that the run ended and what it leaves
-    // (the samples not measured, which stay on the tray). Before the end.
-    void ReportEnd(ExceptionInfo info);
+    // Reports an error that ends the run (TrayRunSteps::ReportEnd), which then ends leaving the lines
+    // not measured on the tray.
+    void EndWith(const ExceptionInfo& info);
     std::wstring Context(int position) const {
         return platform::format::formatW(std::locale::classic(), L"%d,%d,%d", m_index, position, 0);
     }
@@ -83,7 +81,7 @@ bool TrayRun::Prepare() {
             m_preparation->begin(&watcher,
                                  platform::format::formatW(std::locale::classic(), L"%d,-1,0,1", m_index));
         } catch (const CViscoException& error) {
-            ReportEnd(error.getInfo());
+            EndWith(error.getInfo());
             return false;
         }
         const WaitEnd end = m_record->waitForAction(watcher);
@@ -170,14 +168,8 @@ void TrayRun::WaitAtTrayEnd() {
     Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 0); });
 }
 
-void TrayRun::ReportEnd(ExceptionInfo info) {
-    ExceptionInfo cut = info;
-    const std::wstring left = APPCORE::trayRunCutText(m_instrument, m_index, cut);
-    if (!left.empty())
-        info.reason += L" " + LoadMiniLXString(kStrTrayRunEnded) + left;
-    // A wash the end cuts off leaves the tube unwashed, as the record says.
-    APPCORE::noteTrayAbort(m_instrument, m_index);
-    Report(info);
+void TrayRun::EndWith(const ExceptionInfo& info) {
+    ReportEnd(info, LoadMiniLXString(kStrTrayRunEnded));
     m_cut = true;
 }
 
@@ -201,10 +193,10 @@ void TrayRun::Run() {
             WaitAtTrayEnd();
     } catch (const CViscoException& error) {
         // A position's action that refused to begin (a solution whose blank cannot be used) too.
-        ReportEnd(error.getInfo());
+        EndWith(error.getInfo());
     } catch (...) {
         // Anything else ends the run too, said in the actions' words.
-        ReportEnd(m_instrument.TrayErrorRecord(
+        EndWith(m_instrument.TrayErrorRecord(
             m_instrument.getType() + LoadMiniLXString(CMiniLXAction::kStrAbortedByError), m_index, 0));
     }
     m_preparation.reset();
