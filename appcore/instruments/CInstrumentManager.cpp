@@ -1,6 +1,7 @@
 #include "appcore/instruments/CInstrumentManager.h"
 
 #include "appcore/common/CoreLibrary.h"
+#include "appcore/common/ReservedMarks.h"
 #include "appcore/frames/MdiClientArea.h"
 #include "appcore/instruments/InstrumentModule.h"
 #include "appcore/instruments/SearchStop.h"
@@ -390,6 +391,8 @@ void CInstrumentManager::beginInstrumentSearch() {
     APPCORE::SearchStop::reset();
     m_searchRunning = true;
     m_searchThread = std::thread([this] {
+        // The room of the marks a full disk must not lose, set aside before any instrument runs.
+        APPCORE::ReservedMarks::instance().prepare();
         try {
             pollModules([this] { searchModulesSideBySide(); });
         } catch (abi::__forced_unwind&) {

@@ -1,6 +1,7 @@
 #include "appcore/instruments/UnwashedTubes.h"
 
 #include "appcore/common/CoreLibrary.h"
+#include "appcore/common/ReservedMarks.h"
 #include "appcore/instruments/TrayRunDetails.h"
 #include "appcore/instruments/ViscometerInstrument.h"
 #include "platform/system/Format.h"
@@ -63,6 +64,14 @@ std::wstring trayValue(int tray) {
     return L"Tray " + std::to_wstring(tray + 1);
 }
 
+// A mark the registry did not take (a full disk) is kept in the room set aside for such marks, under
+// the instrument's key and tray.
+constexpr char kReservedKind[] = "Unwashed Tube";
+
+std::wstring reservedKey(const std::wstring& path, int tray) {
+    return path + L"\\" + trayValue(tray);
+}
+
 // Moves the marks an older release kept under the instrument's name to its key, once: the old key
 // goes with them. A mark already under the new key stays as it is. Marks lock held.
 void moveMarksKeptByName(ViscometerInstrument& instrument, const std::wstring& path) {
@@ -112,12 +121,17 @@ std::wstring recordedSampleName(int position, const std::wstring& sampleID) {
 
 void markTubeUnwashed(ViscometerInstrument& instrument, int tray, const std::wstring& sample) {
     std::lock_guard lock(marksLock());
-    registry::writeString(registry::kLocalMachine, currentKey(instrument), trayValue(tray), sample);
+    const std::wstring path = currentKey(instrument);
+    if (registry::writeString(registry::kLocalMachine, path, trayValue(tray), sample) != registry::kSuccess)
+        ReservedMarks::instance().set(kReservedKind, reservedKey(path, tray), sample);
 }
 
 void clearTubeUnwashed(ViscometerInstrument& instrument, int tray) {
     std::lock_guard lock(marksLock());
     const std::wstring path = currentKey(instrument);
+    ReservedMarks& reserved = ReservedMarks::instance();
+    if (reserved.find(kReservedKind, reservedKey(path, tray)))
+        reserved.clear(kReservedKind, reservedKey(path, tray));
     std::wstring stored;
     // Read first: a wash that leaves a clean tube clean changes no file.
     if (registry::readString(registry::kLocalMachine, path, trayValue(tray), &stored) != registry::kSuccess)
@@ -131,10 +145,10 @@ void clearTubeUnwashed(ViscometerInstrument& instrument, int tray) {
 
 std::optional<std::wstring> unwashedTubeSample(ViscometerInstrument& instrument, int tray) {
     std::lock_guard lock(marksLock());
+    const std::wstring path = currentKey(instrument);
     std::wstring sample;
-    if (registry::readString(registry::kLocalMachine, currentKey(instrument), trayValue(tray), &sample) !=
-        registry::kSuccess)
-        return std::nullopt;
+    if (registry::readString(registry::kLocalMachine, path, trayValue(tray), &sample) != registry::kSuccess)
+        return ReservedMarks::instance().find(kReservedKind, reservedKey(path, tray));
     return sample;
 }
 

@@ -8,7 +8,9 @@
 // the abort's record names it), so that it outlives the program: every family sets it when its abort
 // cuts a wash off and clears it when a wash of that tube has run to its end; the status windows show
 // it and a Run asks first. Marks that earlier releases kept under the instrument's name move to its
-// location the first time it is asked about. tray: the instrument's own tray number, from 0 (a tray
+// location the first time it is asked about. A mark the registry does not take (a full disk) is kept
+// in the data folder's reserved marks (ReservedMarks.h), which the reads look at after the registry
+// and the clear clears too. tray: the instrument's own tray number, from 0 (a tray
 // has one tube). Any thread, but confirmRunOnUnwashedTube (GUI).
 
 #include "platform/system/Export.h"

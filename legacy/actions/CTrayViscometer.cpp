@@ -124,6 +124,8 @@ std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int index) {
     return EmptyTray(index, m_trays[std::size_t(index)].GetSize());
 }
 
+std::unique_ptr<Action> CTrayViscometer::Placeholder() { return std::make_unique<CNullAction>(); }
+
 void CTrayViscometer::ChangeRunFlags(int index, RunChange change) {
     // With the status's publishing held: a status reply computed before the change is not stored
     // after the paused state below, nor one computed after it stored without it.

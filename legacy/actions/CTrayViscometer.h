@@ -85,6 +85,7 @@ public:
 protected:
     void ChangeRunFlags(int index, RunChange change) override;
     std::vector<std::unique_ptr<Action>> EmptyTray(int index) override;
+    std::unique_ptr<Action> Placeholder() override;
     void TrayRunEnded(int index) override;
     TrayOfSampleActions& TrayOfRun(int index) override { return m_trays[std::size_t(index)]; }
 

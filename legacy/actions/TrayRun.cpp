@@ -181,9 +181,12 @@ void TrayRun::Run() {
                 if (begun == Begin::aborted)
                     return;
             } catch (const CViscoException& error) {
+                if (error.getInfo().level != 0) {
+                    ReportEnd(error.getInfo(), LoadLegacyString(kStrTrayRunEnded));
+                    m_instrument.EndCutTrayRun(m_record);
+                    return;
+                }
                 Report(error.getInfo());
-                if (error.getInfo().level != 0)
-                    break;
                 ++i;
                 continue;
             }

@@ -38,6 +38,16 @@ ExceptionInfo TrayRunControl::TrayErrorRecord(const std::wstring& reason, int tr
 
 std::wstring TrayRunControl::instrumentLocation() { return m_instrument.PortAndAddress(); }
 
+namespace {
+// Whether the line's row was stored (a CBaseAction, its wash perhaps still due) or its run reached
+// its end (an action of another kind).
+bool LineMeasured(Action* action, bool& washPending) {
+    auto* base = dynamic_cast<CBaseAction*>(action);
+    washPending = base && base->WashPending();
+    return washPending || (base ? action->disabled() : RunResultOf(action) >= 1);
+}
+} // namespace
+
 void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut& cut) {
     if (tray < 0 || tray >= kMaxTrays)
         return;
@@ -61,8 +71,8 @@ void TrayRunControl::describeTrayRun(int tray, ExceptionInfo& record, TrayRunCut
         // A row once stored leaves the wash pending until the wash has ended, then the action
         // disabled; an action of another kind is done once its run has reached its end.
         auto* base = dynamic_cast<CBaseAction*>(action);
-        const bool washPending = base && base->WashPending();
-        if (!washPending && (base ? action->disabled() : RunResultOf(action) >= 1))
+        bool washPending = false;
+        if (LineMeasured(action, washPending) && !washPending)
             continue;
         const bool begun = base ? base->LastRun() != nullptr : RunResultOf(action) >= 0;
         if (i == position && (washPending || begun)) {
@@ -182,7 +192,23 @@ bool TrayRunControl::HasWashRun(int index) {
     return m_washRuns[std::size_t(index)] != nullptr;
 }
 
-void TrayRunControl::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
+void TrayRunControl::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) { EndRun(record, false); }
+
+void TrayRunControl::EndCutTrayRun(const std::shared_ptr<TrayRunRecord>& record) { EndRun(record, true); }
+
+std::vector<std::unique_ptr<Action>> TrayRunControl::EmptyMeasuredLines(int index) {
+    std::vector<std::unique_ptr<Action>> old;
+    TrayOfSampleActions& actions = TrayOfRun(index);
+    std::lock_guard lock(actions.Lock());
+    for (int i = 0; i < actions.GetSize(); ++i) {
+        bool washPending = false;
+        if (actions.GetAt(i)->getName() != CNullAction::kName && LineMeasured(actions.GetAt(i), washPending))
+            old.push_back(actions.Replace(i, Placeholder()));
+    }
+    return old;
+}
+
+void TrayRunControl::EndRun(const std::shared_ptr<TrayRunRecord>& record, bool keepNotMeasured) {
     const int index = record->trayIndex;
     std::vector<std::unique_ptr<Action>> old;
     TrayWatcher* watcher = nullptr;
@@ -192,7 +218,7 @@ void TrayRunControl::EndTrayRun(const std::shared_ptr<TrayRunRecord>& record) {
             return;
         m_trayRuns[std::size_t(index)].reset();
         ChangeRunFlags(index, RunChange::ended);
-        old = EmptyTray(index);
+        old = keepNotMeasured ? EmptyMeasuredLines(index) : EmptyTray(index);
     }
     watcher = record->detachWatcher();
     old.clear();

@@ -47,6 +47,10 @@ public:
     // still the run's (an abort that came first has done all of it, and a new run may own the slot);
     // tells the watcher.
     void EndTrayRun(const std::shared_ptr<TrayRunRecord>& record);
+    // The end of a tray run that an error cut short (reported with what it leaves): as EndTrayRun,
+    // but the lines not measured stay on the tray, so that the lab runs them again without typing
+    // them; only the measured ones are emptied.
+    void EndCutTrayRun(const std::shared_ptr<TrayRunRecord>& record);
     void EndWashRun(const std::shared_ptr<TrayRunRecord>& record);
     // An error record of the instrument for the tray (index) and sample (from 1; 0 none).
     ExceptionInfo TrayErrorRecord(const std::wstring& reason, int trayIndex, int sample);
@@ -88,6 +92,8 @@ protected:
     virtual void ChangeRunFlags(int index, RunChange change) = 0;
     // Replaces every position of the tray by a placeholder; answers the old actions.
     virtual std::vector<std::unique_ptr<Action>> EmptyTray(int index) = 0;
+    // The driver's placeholder of an empty position.
+    virtual std::unique_ptr<Action> Placeholder() = 0;
     // After an abort has signalled its run, before the tray's old actions are deleted.
     virtual void RunAborted(int) {}
     // After a tray run's normal end has told its watcher.
@@ -97,6 +103,9 @@ protected:
 
 private:
     using Slots = std::array<std::shared_ptr<TrayRunRecord>, kMaxTrays>;
+    void EndRun(const std::shared_ptr<TrayRunRecord>& record, bool keepNotMeasured);
+    // Replaces the measured positions of the tray by placeholders; answers the old actions.
+    std::vector<std::unique_ptr<Action>> EmptyMeasuredLines(int index);
     [[noreturn]] void Fail(unsigned id, int index, int level);
     [[noreturn]] void Fail(const std::wstring& format, int index, int level);
 

@@ -1,5 +1,6 @@
 #include "legacy/actions/TrayRunSteps.h"
 
+#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "appcore/instruments/UnwashedTubes.h"
 #include "appcore/instruments/WaitingRows.h"
@@ -17,6 +18,15 @@ TrayRunSteps::TrayRunSteps(const std::shared_ptr<TrayRunRecord>& record, TrayRun
     : m_record(record), m_index(record->trayIndex), m_tray(tray), m_control(control) {}
 
 void TrayRunSteps::Report(const ExceptionInfo& info) { m_record->instrument->Services().reportError(info); }
+
+void TrayRunSteps::ReportEnd(ExceptionInfo info, const std::wstring& runEnded) {
+    ExceptionInfo cut = info;
+    const std::wstring left = APPCORE::trayRunCutText(*m_record->instrument, m_index, cut);
+    if (!left.empty())
+        info.reason += L" " + runEnded + left;
+    APPCORE::noteTrayAbort(*m_record->instrument, m_index);
+    Report(info);
+}
 
 bool TrayRunSteps::Pause() {
     m_control.SetRunPaused(m_index, true);

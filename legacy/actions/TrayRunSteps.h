@@ -33,6 +33,10 @@ protected:
     // Calls the run's watcher, while it has one.
     template <class Call> void Tell(Call call) { m_record->tell(call); }
     void Report(const ExceptionInfo& info);
+    // The record of an error that ends the run, before the end: after the error, the family's text
+    // that the run was ended and what the run leaves (APPCORE::trayRunCutText: the samples not
+    // measured, which stay on the tray); a wash the end cuts off leaves the tube marked unwashed.
+    void ReportEnd(ExceptionInfo info, const std::wstring& runEnded);
     // Paused until resumed (true) or aborted (false); the paused flags and the tray-paused reports
     // around it.
     bool Pause();

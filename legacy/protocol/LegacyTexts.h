@@ -23,6 +23,7 @@ enum LegacyStringId : unsigned {
     kStrSettingsUnread = 310, // "%s": port and address, "%s": the archive's text
     kStrSettingsRead = 311,
     kStrTraySettingsUnread = 312,
+    kStrTrayRunEnded = 313, // after the error that ended a tray run, before what the run left
     kStrNotReadyPaused = 318,
     kStrParamsNotRestored = 490,
     kStrParamsRestoring = 491,

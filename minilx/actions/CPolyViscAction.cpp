@@ -219,6 +219,12 @@ unsigned CPolyRVAction::BlankErrorText(BlankRead read) {
     }
 }
 
+std::wstring CPolyRVAction::BlankErrorReason(unsigned text, const std::wstring& name) {
+    if (text == kStrBlankLost)
+        return platform::format::formatW(std::locale::classic(), LoadMiniLXString(text), ShownBlankName(name));
+    return ShownBlankName(name) + LoadMiniLXString(text);
+}
+
 std::wstring CPolyRVAction::getDescription() {
     std::wstring description = CPolyViscAction::getDescription();
     if (!IsTraySample())
@@ -249,7 +255,7 @@ void CPolyRVAction::begin(ActionWatcher* watcher, std::wstring context) {
         BlankReference blank;
         const BlankRead read = ReadBlank(name, blank);
         if (read != BlankRead::kFound)
-            refuse(ShownBlankName(name) + LoadMiniLXString(BlankErrorText(read)));
+            refuse(BlankErrorReason(BlankErrorText(read), name));
     }
     // 1 / 0 would be stored as the factor.
     if (HasZeroArvFactor())
@@ -296,7 +302,7 @@ void CPolyRVAction::ComputeResult(Sample& sample, const Determinations& d, const
     // Every test is made and reports its own failure.
     bool valid = true;
     if (blankError) {
-        ReportSample(sample, ShownBlankName(polymer.blankName) + LoadMiniLXString(blankError));
+        ReportSample(sample, BlankErrorReason(blankError, polymer.blankName));
         valid = false;
     }
     if (!d.accepted) {

@@ -112,8 +112,11 @@ protected:
     // kLost: the last blank of the name could not be kept, so the one stored is not the solvent's.
     enum class BlankRead { kFound, kMissing, kFailed, kLost };
     BlankRead ReadBlank(const std::wstring& name, BlankReference& blank) const;
-    // The text after the blank's name for a read that found no usable blank; 0 for one found.
+    // The string of a read that found no usable blank; 0 for one found.
     static unsigned BlankErrorText(BlankRead read);
+    // Why the blank of that name (as stored) cannot be taken: 3174 and 3175 follow the name, the lost
+    // blank's text names it within its sentence.
+    static std::wstring BlankErrorReason(unsigned text, const std::wstring& name);
     bool IsUnityReference(const std::wstring& name) const;
     // Concentration, density, blank name and import path from fields first to first + 3.
     void ReadSolution(const StateTokens& t, std::size_t first);

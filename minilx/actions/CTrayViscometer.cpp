@@ -101,6 +101,8 @@ void* CTrayViscometer::getTrayRecord(int tray) {
 
 bool CTrayViscometer::getTubeFlag(int) { return IsBusy(Busy::kPauseAfterSample); }
 
+std::unique_ptr<Action> CTrayViscometer::Placeholder() { return CNullAction::Create(); }
+
 std::vector<std::unique_ptr<Action>> CTrayViscometer::EmptyTray(int) {
     const int positions = TraySize();
     std::lock_guard lock(m_tray.Lock());

@@ -102,6 +102,7 @@ public:
 protected:
     void ChangeRunFlags(int index, RunChange change) override;
     std::vector<std::unique_ptr<Action>> EmptyTray(int index) override;
+    std::unique_ptr<Action> Placeholder() override;
     LX_41::TrayOfSampleActions& TrayOfRun(int) override { return m_tray; }
     // An action waiting on the prompt window would keep the abort from joining it.
     void RunAborted(int) override { ClosePrompt(); }

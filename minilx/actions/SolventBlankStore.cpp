@@ -1,5 +1,6 @@
 #include "minilx/actions/SolventBlankStore.h"
 
+#include "appcore/common/ReservedMarks.h"
 #include "appcore/database/IStateStorage.h"
 #include "utilities/HVXException.h"
 
@@ -47,21 +48,34 @@ namespace {
 // The blanks whose last measurement could not be kept, by name alone: a blank record belongs to no
 // instrument and no storage object, so a solution on any instrument that names it would be measured
 // against the older blank. Compared as the State table compares IDs (ASCII letters without case).
+// Kept for the next start in the data folder's reserved marks, since the database that refused the
+// blank also refused the deletion of the older one; in memory only where those could not take it.
 class LostBlanks {
 public:
     void set(const std::wstring& id, bool lost) {
+        const std::wstring name = key(id);
+        APPCORE::ReservedMarks& reserved = APPCORE::ReservedMarks::instance();
         std::lock_guard lock(m_mutex);
-        if (lost)
-            m_lost.insert(key(id));
-        else
-            m_lost.erase(key(id));
+        if (lost) {
+            if (!reserved.set(kReservedKind, name, L""))
+                m_lost.insert(name);
+        } else {
+            reserved.clear(kReservedKind, name);
+            m_lost.erase(name);
+        }
     }
     bool has(const std::wstring& id) {
-        std::lock_guard lock(m_mutex);
-        return m_lost.count(key(id)) != 0;
+        const std::wstring name = key(id);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_lost.count(name) != 0)
+                return true;
+        }
+        return APPCORE::ReservedMarks::instance().find(kReservedKind, name).has_value();
     }
 
 private:
+    static constexpr char kReservedKind[] = "Lost Solvent Blank";
     static std::wstring key(std::wstring id) {
         for (wchar_t& c : id)
             if (c >= L'A' && c <= L'Z')
@@ -87,7 +101,7 @@ void SolventBlankStore::store(const std::wstring& name, const SolventBlank& blan
         try {
             m_storage->deleteState(id);
         } catch (const HVXCMN::HVXException&) {
-            // The storage takes nothing now: the name stays lost for this program's run.
+            // The storage takes nothing now: the name stays lost, also for the next start.
         }
         throw;
     }

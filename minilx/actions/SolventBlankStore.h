@@ -45,9 +45,11 @@ public:
     // storage allows, and the name is lost (below) until a blank of it is stored or removed.
     void store(const std::wstring& name, const SolventBlank& blank);
     void remove(const std::wstring& name);
-    // Whether the last blank stored under the name since the program began, by any store and on any
-    // instrument, could not be kept: what the archive still holds under it is older than the solvent
-    // last measured. Names differing in the case of ASCII letters are one blank, as in the archive.
+    // Whether the last blank stored under the name, by any store, on any instrument and in any earlier
+    // run of the program on this data folder, could not be kept: what the archive still holds under it
+    // is older than the solvent last measured. The mark outlives the program (APPCORE::ReservedMarks:
+    // a full disk, a kill) until a blank of the name is stored or removed. Names differing in the case
+    // of ASCII letters are one blank, as in the archive.
     bool lost(const std::wstring& name) const;
     // Removes the named blanks of the kinds (KindFlag bits); a failure on one blank is counted and
     // the others are still removed.

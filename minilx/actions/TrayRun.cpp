@@ -1,6 +1,5 @@
 #include "minilx/actions/TrayRun.h"
 
-#include "appcore/instruments/AbortedTrays.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "legacy/actions/CActionWatcher.h"
 #include "legacy/actions/TrayRunRecord.h"
@@ -45,9 +44,9 @@ private:
     bool Prepare();
     // A complete run waits for its user unless told not to.
     void WaitAtTrayEnd();
-    // The record of an error that ends the run: it also says that the run ended and what it leaves
-    // (the samples not measured), since the end empties the tray. Before the end.
-    void ReportEnd(ExceptionInfo info);
+    // Reports an error that ends the run (TrayRunSteps::ReportEnd), which then ends leaving the lines
+    // not measured on the tray.
+    void EndWith(const ExceptionInfo& info);
     std::wstring Context(int position) const {
         return platform::format::formatW(std::locale::classic(), L"%d,%d,%d", m_index, position, 0);
     }
@@ -58,6 +57,7 @@ private:
 
     CTrayViscometer& m_instrument;
     bool m_noWaitAtEnd = false, m_beep = false, m_low = false;
+    bool m_cut = false; // an error ended the run
     std::unique_ptr<CMotorControlAction> m_preparation;
 };
 
@@ -81,7 +81,7 @@ bool TrayRun::Prepare() {
             m_preparation->begin(&watcher,
                                  platform::format::formatW(std::locale::classic(), L"%d,-1,0,1", m_index));
         } catch (const CViscoException& error) {
-            ReportEnd(error.getInfo());
+            EndWith(error.getInfo());
             return false;
         }
         const WaitEnd end = m_record->waitForAction(watcher);
@@ -168,12 +168,9 @@ void TrayRun::WaitAtTrayEnd() {
     Tell([this](TrayWatcher& watcher) { watcher.sampleFinished(m_record->trayNumber, 0); });
 }
 
-void TrayRun::ReportEnd(ExceptionInfo info) {
-    ExceptionInfo cut = info;
-    const std::wstring left = APPCORE::trayRunCutText(m_instrument, m_index, cut);
-    if (!left.empty())
-        info.reason += L" " + LoadMiniLXString(kStrTrayRunEnded) + left;
-    Report(info);
+void TrayRun::EndWith(const ExceptionInfo& info) {
+    ReportEnd(info, LoadMiniLXString(kStrTrayRunEnded));
+    m_cut = true;
 }
 
 void TrayRun::Run() {
@@ -196,15 +193,18 @@ void TrayRun::Run() {
             WaitAtTrayEnd();
     } catch (const CViscoException& error) {
         // A position's action that refused to begin (a solution whose blank cannot be used) too.
-        ReportEnd(error.getInfo());
+        EndWith(error.getInfo());
     } catch (...) {
         // Anything else ends the run too, said in the actions' words.
-        ReportEnd(m_instrument.TrayErrorRecord(
+        EndWith(m_instrument.TrayErrorRecord(
             m_instrument.getType() + LoadMiniLXString(CMiniLXAction::kStrAbortedByError), m_index, 0));
     }
     m_preparation.reset();
     m_instrument.RestoreConfiguredTemperature();
-    m_instrument.EndTrayRun(m_record);
+    if (m_cut)
+        m_instrument.EndCutTrayRun(m_record);
+    else
+        m_instrument.EndTrayRun(m_record);
 }
 
 } // namespace

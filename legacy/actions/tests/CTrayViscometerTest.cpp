@@ -125,6 +125,21 @@ private:
     const std::shared_ptr<std::atomic<bool>> m_held;
 };
 
+// A measurement whose begin refuses the sample, as one whose reference cannot be had: at level 1,
+// which ends the tray.
+class RefusingAction : public CountingAction {
+public:
+    RefusingAction() : CountingAction(std::make_shared<std::atomic<int>>(0), false) {}
+    void begin(ActionWatcher*, std::wstring) override {
+        ExceptionInfo info;
+        info.reason = L"The reference of this sample cannot be had.";
+        info.sampleID = getSampleID();
+        info.level = 1;
+        throw ActionException(info);
+    }
+    int runResult() override { return -1; } // never begun
+};
+
 // An action that only bears a name.
 class NamedAction : public CNullAction {
 public:
@@ -247,6 +262,41 @@ TEST_F(CTrayViscometerTest, RunsThePositionsWithAnAdvanceBetweenThemAndEndsAfter
     EXPECT_EQ(advances(), 4u) << "two CAT for each of the two advances, none after the last position";
     EXPECT_TRUE(onlyPlaceholders(0));
     EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+}
+
+// A sample refused at its begin (level 1) ends the tray: the record says so and names the samples
+// not measured, which stay on the tray, the refused one too, so that the lab runs them again without
+// typing them; the sample measured before goes as at a tray's end.
+TEST_F(CTrayViscometerTest, ATrayEndedByARefusalNamesTheSamplesNotMeasuredAndKeepsThemOnTheTray) {
+    ASSERT_TRUE(runUntil([&] { return m_driver->trayAvailableToRun(0); }));
+    fill(0, 4);
+    const auto after = place(0, 2);
+    {
+        TrayOfSampleActions& actions = m_driver->Tray(0);
+        std::lock_guard lock(actions.Lock());
+        actions.GetAt(0)->setSampleID(L"OIL-1");
+        actions.Replace(1, std::make_unique<RefusingAction>());
+        actions.GetAt(1)->setSampleID(L"OIL-2");
+        actions.GetAt(2)->setSampleID(L"OIL-3");
+        actions.Replace(3, std::make_unique<CNullAction>());
+    }
+    m_driver->executeTray(2, &m_watcher);
+    ASSERT_TRUE(runUntil([&] { return m_watcher.has("finished 2"); }));
+    EXPECT_EQ(after->load(), 0) << "the tray went on after the refusal";
+    const auto ended = reportsOf(L"The reference of this sample cannot be had. The tray run was ended. Samples not "
+                                 L"measured: 2 (OIL-2), 3 (OIL-3).");
+    ASSERT_EQ(ended.size(), 1u) << testing::PrintToString(m_services->reports().size());
+    EXPECT_EQ(ended[0].sampleID, L"OIL-2");
+    EXPECT_EQ(ended[0].level, 1);
+
+    TrayOfSampleActions& actions = m_driver->Tray(0);
+    std::lock_guard lock(actions.Lock());
+    EXPECT_EQ(actions.GetAt(0)->getName(), CNullAction::kName) << "the sample measured";
+    EXPECT_EQ(actions.GetAt(1)->getSampleID(), L"OIL-2");
+    EXPECT_EQ(actions.GetAt(2)->getSampleID(), L"OIL-3");
+    EXPECT_NE(actions.GetAt(2)->getName(), CNullAction::kName);
+    EXPECT_FALSE(m_driver->trayAvailableToAbort(0));
+    EXPECT_TRUE(m_driver->trayAvailableToRun(0)) << "the lines left run again";
 }
 
 // A result held in memory only would be lost with the program: the tray does not begin its next

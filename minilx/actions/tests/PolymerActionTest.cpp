@@ -12,6 +12,8 @@
 #include "legacy/actions/tests/ResumeSupport.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
+#include "minilx/actions/CMeasureViscAction.h"
+#include "minilx/actions/CNullAction.h"
 #include "minilx/actions/CPolyBlnkAction.h"
 #include "minilx/actions/CPolyKnownAction.h"
 #include "minilx/actions/CPolyvaneAction.h"
@@ -440,7 +442,9 @@ TEST_F(PolymerActionTest, SolutionsAfterABlankThatCouldNotBeKeptAreNotMeasuredAg
         made.SyncWithInstrument(false);
         return made;
     };
-    const std::wstring lost = L" The last blank of this name could not be kept: measure the blank again.";
+    const auto lost = [](const std::wstring& name) {
+        return L"The last blank measured as '" + name + L"' could not be kept: measure the blank again.";
+    };
     blank(0);
 
     // The solvent changed, and its blank is not kept.
@@ -453,7 +457,7 @@ TEST_F(PolymerActionTest, SolutionsAfterABlankThatCouldNotBeKeptAreNotMeasuredAg
             solution(L"PS 1", against).begin(&m_watcher, L"0,2,0");
             ADD_FAILURE() << "a solution measured against the older blank";
         } catch (const ActionException& e) {
-            EXPECT_EQ(e.getInfo().reason, against + lost);
+            EXPECT_EQ(e.getInfo().reason, lost(against));
         }
     }
 
@@ -479,14 +483,15 @@ TEST_F(PolymerActionTest, SolutionsAfterABlankThatCouldNotBeKeptAreNotMeasuredAg
     EXPECT_EQ(rows[5].valid, 1);
     EXPECT_NEAR(rows[5].constants[10], kept.averageDatum, 1e-6);
     const std::vector<std::wstring> reasons = Reasons();
-    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), L"Toluene" + lost), 1) << "the solution under way says why";
+    EXPECT_EQ(std::count(reasons.begin(), reasons.end(), lost(L"Toluene")), 1) << "the solution under way says why";
     EXPECT_EQ(std::count_if(reasons.begin(), reasons.end(),
                             [](const std::wstring& r) { return r.starts_with(L"This blank could not be kept"); }),
               1);
 }
 
 // On a full disk a tray's blank is not kept; its next line, a solution against it, is refused with
-// that reason and ends the tray, whose record names the lines it leaves not measured.
+// that reason and ends the tray, whose record names the lines it leaves not measured. They stay on
+// the tray, the kinematic line that needs no blank too, so that the lab need not type them again.
 TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesTheLinesNotMeasured) {
     {
         std::lock_guard lock(m_driver->Data());
@@ -500,7 +505,7 @@ TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesT
     m_actions.clear();
     RefuseStateWrites(true);
     m_simulator->SetSampleViscosity(2.0);
-    const auto place = [&](int position, std::unique_ptr<CPolyViscAction> action) {
+    const auto place = [&](int position, std::unique_ptr<Action> action) {
         std::lock_guard lock(m_driver->Tray().Lock());
         m_driver->Tray().Replace(position, std::move(action));
     };
@@ -513,6 +518,7 @@ TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesT
     place(0, ModuleAction<CPolyBlnkAction>(L"TOL"));
     place(1, solution(L"P-05"));
     place(2, solution(L"P-025"));
+    place(3, ModuleAction<CMeasureViscAction>(L"OIL-7"));
     LX_41::test::TrayReports reports;
     m_driver->executeTray(0, &reports);
     ASSERT_TRUE(Run(7200s, [&] { return reports.Has("finished"); }));
@@ -525,9 +531,18 @@ TEST_F(PolymerActionTest, ATrayWhoseSolutionIsRefusedForItsBlankSaysWhyAndNamesT
     const std::vector<std::wstring> reasons = Reasons();
     ASSERT_EQ(reasons.size(), 2u);
     EXPECT_TRUE(reasons[0].starts_with(L"This blank could not be kept")) << HVXCMN::WStringToString(reasons[0]);
-    EXPECT_EQ(reasons[1], L"TOL The last blank of this name could not be kept: measure the blank again. The tray "
-                          L"run was ended. Samples not measured: 2 (P-05), 3 (P-025).");
+    EXPECT_EQ(reasons[1], L"The last blank measured as 'TOL' could not be kept: measure the blank again. The tray "
+                          L"run was ended. Samples not measured: 2 (P-05), 3 (P-025), 4 (OIL-7).");
     EXPECT_EQ(m_services->reports().back().sampleID, L"P-05");
+    std::lock_guard lock(m_driver->Tray().Lock());
+    EXPECT_EQ(m_driver->Tray().GetAt(0)->getName(), CNullAction::GetActionName()) << "the blank measured";
+    const std::vector<std::wstring> left = {L"P-05", L"P-025", L"OIL-7"};
+    for (int i = 1; i <= 3; ++i) {
+        Action* line = m_driver->Tray().GetAt(i);
+        EXPECT_EQ(line->getSampleID(), left[std::size_t(i - 1)]);
+        EXPECT_FALSE(line->disabled());
+    }
+    EXPECT_EQ(m_driver->Tray().GetAt(3)->getName(), CMeasureViscAction::GetActionName(*m_driver));
 }
 
 // A blank whose row waits to be stored (the database refuses rows for now) says so on its line, which
