@@ -566,6 +566,7 @@ std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellVal
 
 void CASCIIPortOutput::PostRow(std::unique_ptr<CUpdateData> row) {
     m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
+    ++m_progress;
 }
 
 void CASCIIPortOutput::PostStatus(int textIndex) {
@@ -585,6 +586,7 @@ void CASCIIPortOutput::PostNoData() {
 }
 
 int CASCIIPortOutput::SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker) {
+    ++m_progress;
     return ::SendRecord(record, talker, m_stop);
 }
 
@@ -618,6 +620,7 @@ bool CASCIIPortOutput::PortHasWritten(const std::wstring& port, HVXCMN::IPortTal
 bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
                             const std::wstring& key, const OleDateTime& time, const std::wstring& line,
                             int& result) {
+    ++m_progress;
     result = FinishRecord(port, talker);
     if (result == 1) {
         OutputRecord rest;

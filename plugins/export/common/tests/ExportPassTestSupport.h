@@ -83,12 +83,15 @@ private:
     bool m_loaded = false;
 };
 
-// Asks the module for a pass and waits until it has run one.
+// Asks the module for a pass and waits until it has run one, for as long as the pass gets on: a pass
+// of many rows at the worker's low priority takes long on a busy machine. False when the worker got
+// no further for the whole deadline.
 template <class Module>
 bool passOnce(Module& module) {
     const int before = module.passes();
     module.Refresh();
-    return frameworktest::runUntil([&] { return module.passes() > before; });
+    return frameworktest::runWhileProgressing([&] { return module.passes() > before; },
+                                              [&] { return module.progress(); });
 }
 
 // One fixed pass of a new Module with the settings text: output holds just expected when the
