@@ -27,12 +27,14 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -127,8 +129,8 @@ private:
 };
 
 // Passes (pass() runs one and tells whether it ran) until each file holds its text, 80 at most; after
-// each pass, once the ports have written what they took (written()), between() runs. True when the
-// files came to hold their texts.
+// each pass, once the ports have written what they took (written(), waited for while the files grow),
+// between() runs. True when the files came to hold their texts.
 inline bool passUntilFilesHold(const std::function<bool()>& pass,
                                const std::vector<std::pair<std::filesystem::path, std::string>>& expected,
                                const std::function<bool()>& written, const std::function<void()>& between) {
@@ -139,8 +141,17 @@ inline bool passUntilFilesHold(const std::function<bool()>& pass,
         }
         return true;
     };
+    const auto sizes = [&] {
+        std::uintmax_t total = 0;
+        for (const auto& [file, text] : expected) {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(file, error);
+            total += error ? 0 : size;
+        }
+        return total;
+    };
     for (int passes = 0; passes < 80 && !hold(); ++passes) {
-        if (!pass() || !frameworktest::runUntil(written))
+        if (!pass() || !frameworktest::runWhileProgressing(written, sizes))
             return false;
         between();
     }
