@@ -76,11 +76,13 @@ ManualClockChannel::ManualClockChannel(std::shared_ptr<HVXCMN::ManualClock> cloc
 
 ManualClockChannel::~ManualClockChannel() {
     m_ending = true;
-    m_running = false;
     if (m_wake[1] >= 0)
         (void)::write(m_wake[1], "x", 1);
     if (m_thread.joinable())
         m_thread.join();
+    // Only now that no command is served: a "run" read just before the end would start the pump
+    // again after it was told to stop, and the join would wait for a clock running freely.
+    m_running = false;
     if (m_pump.joinable())
         m_pump.join();
     ::close(m_listener);
@@ -128,6 +130,8 @@ std::string ManualClockChannel::answer(const std::string& command) {
     words >> verb;
     try {
         if (verb == "run") {
+            if (m_ending)
+                return "error the program ends";
             if (!m_running.exchange(true)) {
                 if (m_pump.joinable())
                     m_pump.join();

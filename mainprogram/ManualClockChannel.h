@@ -14,7 +14,8 @@
 //   advance <ms>    moves the clock on by ms, stopping at every deadline on the way
 //   next <ms>       moves it to the next deadline, ms at most
 //   run             from now on the channel moves the clock on by itself, from deadline to deadline
-//                   as fast as the threads let it (what a test that only waits for results wants)
+//                   as fast as the threads let it (what a test that only waits for results wants);
+//                   refused once the program ends, whose end stops the clock whatever came last
 //   stop            ends run
 // A connection at a time; the next one is taken when it closes. Its own thread.
 

@@ -350,7 +350,10 @@ TEST_P(FamilySessionEndTest, ATrayEndedWithTheSessionStoresTheRecordOfItsAbort) 
     if (c.cut == Cut::Wash) {
         // The next start shows the tube unwashed, without a tray run.
         const std::wstring sample = c.namesSamples ? L"1 (SESSION-1)" : L"1";
-        EXPECT_EQ(unwashedMarks(), std::vector<std::wstring>{L"Tray 1: " + sample});
+        std::string washed;
+        std::getline(std::ifstream(home / "washing-sample"), washed);
+        EXPECT_EQ(unwashedMarks(), std::vector<std::wstring>{L"Tray 1: " + sample})
+            << "the module stopped the clock at the wash of " << washed;
         fs::remove(clock); // left by a program whose display went
         ProgramRun next(outputFolder() / "orvanta", {environment[0], environment[1], environment[2],
                                                      "ORVANTA_SESSION_MARKS=1", "QT_QPA_PLATFORM=offscreen"});

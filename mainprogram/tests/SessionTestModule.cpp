@@ -14,8 +14,9 @@
 //
 // With ORVANTA_SESSION_CUT=wash as well, "tray-washing" comes once the tray's run is at the wash after
 // its first sample (as the instrument's TrayRunDetails tell it), looked at as the run's own watchers
-// are called; the module stops the program's manual clock first, so that the wash is still under way
-// when the test ends the program. With
+// are called, the clock standing still from each call until the look is done; the module stops the
+// program's manual clock first, so that the wash is still under way when the test ends the program,
+// and "washing-sample" names the sample whose wash it is ("1 (SESSION-1)"). With
 // ORVANTA_SESSION_END_BY=exit (Main > Exit) or =close (the main window's close box), the file
 // "end-now" in the data folder ends the program that way, the question about its running trays
 // answered OK (and written to "asked"). With ORVANTA_SESSION_MARKS set, the module runs no tray: once
@@ -51,6 +52,8 @@
 #include "viscocommon/ExceptionInfo.h"
 #include "tlx60/actions/TestActionFactory.h"
 #include "tlx60/actions/TestActionTray.h"
+#include "utilities/IClockSleeper.h"
+#include "utilities/ProcessClock.h"
 #include "viscocommon/CViscoException.h"
 #include "viscocommon/InvalidException.h"
 
@@ -243,23 +246,27 @@ constexpr int kFamilySamples = 3;
 // How often the family's instrument is looked at until its tray may run.
 constexpr int kReadyLookMs = 200;
 
-// Stops the program's manual clock (ORVANTA_MANUAL_CLOCK). From a thread that never sleeps on it.
-void stopManualClock() {
+// Stops the program's manual clock (ORVANTA_MANUAL_CLOCK). held is the sleeper that keeps the clock
+// from moving until then: stopped once the stop is sent, so that the clock's pump, which waits for it
+// to rest, ends its step and sees the stop.
+void stopManualClock(HVXCMN::IClockSleeper& held) {
     const char* path = std::getenv("ORVANTA_MANUAL_CLOCK");
     const int fd = path ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-    if (fd < 0)
-        return;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    if (path)
+        std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
     constexpr char kStop[] = "stop\n";
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::write(fd, kStop, sizeof kStop - 1) == ssize_t(sizeof kStop - 1)) {
+    const bool sent = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::write(fd, kStop, sizeof kStop - 1) == ssize_t(sizeof kStop - 1);
+    held.stop();
+    if (sent) {
         char answer = 0;
         while (::read(fd, &answer, 1) == 1 && answer != '\n') {
         }
     }
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 bool washIsCut() {
@@ -269,63 +276,62 @@ bool washIsCut() {
 
 // With ORVANTA_SESSION_CUT=wash, stops the clock and touches "tray-washing" once an abort of the
 // instrument's tray 1 would cut off the wash after a sample. Each call of the run's watchers asks
-// for a look, which a thread of its own takes at once: the watchers are called with locks of the run
-// held that the look takes too, and the run's wash lasts minutes of instrument time.
+// for a look, which a thread of its own takes: the watchers are called with locks of the run held
+// that the look takes too. The look's thread sleeps on the program's clock, and an ask wakes it, so
+// that the clock, which moves only while every one of its threads rests, stands still from the ask
+// until the look is done: the wash the look sees is the wash of the sample whose run asked, however
+// long the thread waits for a processor, never a later one that the clock running freely brought.
 class WashLook {
 public:
     WashLook() {
-        if (washIsCut())
-            m_thread = std::thread([this] { lookWhenAsked(); });
+        if (!washIsCut())
+            return;
+        m_sleeper = HVXCMN::processClock()->makeSleeper();
+        m_thread = std::thread([this] { lookWhenAsked(); });
     }
     ~WashLook() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ending = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        if (!m_thread.joinable())
+            return;
+        m_sleeper->stop();
+        m_thread.join();
     }
     void follow(ViscometerInstrument* instrument) {
         std::lock_guard lock(m_mutex);
         m_instrument = instrument;
     }
     void ask() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_asked = true;
-        }
-        m_changed.notify_all();
+        if (m_sleeper)
+            m_sleeper->wake();
     }
 
 private:
     void lookWhenAsked() {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_asked || m_ending; });
-            if (m_ending)
-                return;
-            m_asked = false;
-            auto* details = dynamic_cast<TrayRunDetails*>(m_instrument);
-            lock.unlock();
+        while (m_sleeper->sleepUntil(HVXCMN::IClock::kNever)) {
+            TrayRunDetails* details = nullptr;
+            {
+                std::lock_guard lock(m_mutex);
+                details = dynamic_cast<TrayRunDetails*>(m_instrument);
+            }
             ExceptionInfo record;
             TrayRunCut cut;
             if (details)
                 details->describeTrayRun(0, record, cut);
             if (cut.kind == TrayRunCut::Kind::wash) {
                 // Before the wash can go on: the end the test brings cuts it off.
-                stopManualClock();
+                stopManualClock(*m_sleeper);
+                std::ofstream(platform::paths::dataFolder() / "washing-sample")
+                    << QString::fromStdWString(APPCORE::recordedSampleName(record.sample, record.sampleID))
+                           .toStdString()
+                    << "\n";
                 touch("tray-washing");
                 return;
             }
-            lock.lock();
         }
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     ViscometerInstrument* m_instrument = nullptr;
-    bool m_asked = false, m_ending = false;
+    std::unique_ptr<HVXCMN::IClockSleeper> m_sleeper;
     std::thread m_thread;
 };
 

@@ -164,6 +164,7 @@ void CASCIIPortOutput::workerMain() {
     auto t0 = std::chrono::steady_clock::now();
     while (!m_stop.waitUntil(std::chrono::steady_clock::now())) {
         bool goOn = true;
+        bool stopped = false; // seen by the pass, which took the stop event
         {
             std::lock_guard settingsLock(m_settingsLock);
             ReconnectPorts();
@@ -189,13 +190,24 @@ void CASCIIPortOutput::workerMain() {
                     stateLock.unlock();
                 }
                 ++m_passes;
+                stopped = !result;
                 // A fixed range makes one update per refresh.
                 goOn = result && (m_settings->dynamicUpdate() || !m_obtainedLate.empty());
                 t0 = std::chrono::steady_clock::now();
             }
         }
-        if (!goOn || m_stop.waitFor(kPassInterval))
+        if (stopped)
             break;
+        if (!goOn) {
+            // A refresh asked for while the pass ran is a pass of its own.
+            if (m_worker.EndUnless([this] {
+                    std::lock_guard stateLock(m_stateLock);
+                    return m_state.updateRequested;
+                }))
+                break;
+        } else if (m_stop.waitFor(kPassInterval)) {
+            break;
+        }
     }
 }
 
@@ -554,6 +566,7 @@ std::unique_ptr<CUpdateData> CASCIIPortOutput::MakeRow(const std::vector<CellVal
 
 void CASCIIPortOutput::PostRow(std::unique_ptr<CUpdateData> row) {
     m_pendingRows.Post(m_window, kNewRowMessage, std::move(row));
+    ++m_progress;
 }
 
 void CASCIIPortOutput::PostStatus(int textIndex) {
@@ -573,6 +586,7 @@ void CASCIIPortOutput::PostNoData() {
 }
 
 int CASCIIPortOutput::SendRecord(const OutputRecord& record, HVXCMN::IPortTalker& talker) {
+    ++m_progress;
     return ::SendRecord(record, talker, m_stop);
 }
 
@@ -606,6 +620,7 @@ bool CASCIIPortOutput::PortHasWritten(const std::wstring& port, HVXCMN::IPortTal
 bool CASCIIPortOutput::Send(const OutputRecord& record, HVXCMN::IPortTalker& talker, const std::wstring& port,
                             const std::wstring& key, const OleDateTime& time, const std::wstring& line,
                             int& result) {
+    ++m_progress;
     result = FinishRecord(port, talker);
     if (result == 1) {
         OutputRecord rest;

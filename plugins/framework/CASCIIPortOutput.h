@@ -130,6 +130,9 @@ public:
     bool hasPort(const std::wstring& name) const;
     // The worker's passes so far, skipped ones included.
     int passes() const { return m_passes; }
+    // The records offered to the ports and the rows handed to the view so far: how far a pass of many
+    // rows has got.
+    int progress() const { return m_progress; }
     // What the status pane of the open view shows; empty without one. GUI thread.
     std::wstring statusText() const;
     // Attaches a view made by someone else (OpenView makes its own).
@@ -298,6 +301,7 @@ private:
     // (settings lock).
     std::set<std::wstring> m_obtainedLate;
     std::atomic<int> m_passes{0};
+    std::atomic<int> m_progress{0};
     // The ports that told they cannot write, until they write again; taken alone.
     mutable std::mutex m_failingLock;
     std::set<std::wstring> m_failing;

@@ -90,8 +90,13 @@ void CReportModule::workerMain() {
                 last = std::chrono::steady_clock::now();
             }
         }
-        if (!goOn || m_stop.waitFor(kPassInterval))
+        if (!goOn) {
+            // A refresh asked for while the pass ran is a pass of its own.
+            if (m_stopping || m_worker.EndUnless([this] { return m_updateRequested.load(); }))
+                break;
+        } else if (m_stop.waitFor(kPassInterval)) {
             break;
+        }
     }
 }
 

@@ -85,8 +85,9 @@ void PendingRows::Clear() {
 }
 
 void WorkerThread::Start(const std::function<void()>& prepare, std::function<void()> body) {
+    std::lock_guard lock(m_lock);
     if (m_running.load() != 0)
-        return; // the running worker takes the request
+        return; // the running worker takes the request: it has not yet asked EndUnless
     if (m_thread.joinable())
         m_thread.join(); // it has ended
     m_running = 1;
@@ -101,6 +102,14 @@ void WorkerThread::Start(const std::function<void()>& prepare, std::function<voi
     } catch (const std::system_error&) {
         m_running = 0;
     }
+}
+
+bool WorkerThread::EndUnless(const std::function<bool()>& requested) {
+    std::lock_guard lock(m_lock);
+    if (requested())
+        return false;
+    m_running = 0;
+    return true;
 }
 
 void WorkerThread::Join() {

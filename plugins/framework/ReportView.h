@@ -62,16 +62,23 @@ private:
 };
 
 // The module's one worker thread.
+// A request for a pass is set first, then Start called: either the running worker sees the request
+// before it ends (EndUnless), or Start finds none running and makes one.
 class WorkerThread {
 public:
     bool running() const { return m_running.load() != 0; }
     // Unless a worker runs: prepare, then body on a new thread, running until body returns. A
     // thread that cannot be made leaves none running: the next start tries again.
     void Start(const std::function<void()>& prepare, std::function<void()> body);
+    // For body, where it would end without being stopped: false while requested() tells of a request
+    // it has not taken (it goes on to take it); otherwise true, and from then on a Start makes a new
+    // worker. requested is asked under the lock that Start's look at the running worker takes.
+    bool EndUnless(const std::function<bool()>& requested);
     // Waits for the worker to end; its stop is signalled already.
     void Join();
 
 private:
+    std::mutex m_lock; // Start's look at the worker and EndUnless, one after the other
     std::atomic<int> m_running{0};
     std::thread m_thread;
 };

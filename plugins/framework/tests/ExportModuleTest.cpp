@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <linux/capability.h>
@@ -69,10 +70,14 @@ public:
 
     std::vector<std::wstring> errors;
     std::atomic<int> updates{0};
+    // Called by each update as it begins, on the worker with the settings lock held.
+    std::function<void()> duringUpdate;
 
 protected:
     bool UpdateExport() override {
         ++updates;
+        if (duringUpdate)
+            duringUpdate();
         PostStatus(kReadingText);
         const CPortOutputConfig& config = settings();
         db::BoundQuery query{"SELECT Description FROM Samples WHERE Timestamp >= ? AND Timestamp <= ?",
@@ -176,6 +181,29 @@ TEST_F(ExportModuleTest, ARefreshSendsTheTemplatedRecordsOfTheFixtureToAFilePort
     // A fixed range makes one update per refresh.
     EXPECT_TRUE(runUntil([&] { return !module.workerRunning(); }));
     EXPECT_EQ(module.updates, 1);
+    module.attachView(nullptr);
+}
+
+// The user's refresh while a fixed range's pass runs waits for the settings lock the pass holds, and
+// comes as the worker is about to end: it is a pass of its own, never dropped. Asked from within the
+// pass, it is there before the worker ends, as a refresh whose thread is quicker than the worker is.
+TEST_F(ExportModuleTest, ARefreshAskedForWhileAFixedPassRunsIsAPassOfItsOwn) {
+    TestExport module(m_database);
+    module.SetConfiguration(settingsText());
+    Rows view;
+    module.attachView(&view);
+    module.RestartExport();
+    ASSERT_TRUE(module.hasPort(m_output.wstring()));
+    module.duringUpdate = [&] {
+        if (module.updates == 1)
+            module.Refresh();
+    };
+    module.Refresh();
+    EXPECT_TRUE(runUntil([&] { return module.updates == 2 && !module.workerRunning(); })) << module.updates;
+    EXPECT_TRUE(runUntil([&] { return view.ids.size() == 4; })) << view.ids.size();
+    const std::string expected = "ID=S1\r\nID=S[2]\r\nID=S1\r\nID=S[2]\r\n";
+    EXPECT_TRUE(runUntil([&] { return frameworktest::fileText(m_output) == expected; }))
+        << frameworktest::fileText(m_output);
     module.attachView(nullptr);
 }
 

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cwchar>
 #include <filesystem>
 #include <optional>
@@ -49,6 +51,21 @@ public:
     ~TestLog() override { stopWorker(); } // before the members the sinks use go
     std::vector<std::wstring> reasons;
     std::function<bool(CErrLogConfig&)> sheet;
+};
+
+// Asks for a refresh in its first pass: the user's refresh while a pass runs waits for the settings
+// lock the pass holds and comes as the worker is about to end; asked from within the pass, it is there
+// before the worker ends, as a refresh whose thread is quicker than the worker is.
+class LogRefreshedDuringAPass : public TestLog {
+public:
+    std::atomic<int> passes{0};
+
+protected:
+    bool RunPass() override {
+        if (++passes == 1)
+            Refresh();
+        return TestLog::RunPass();
+    }
 };
 
 // The rows the table holds: cleared by a rebuild, each keeping its first cell.
@@ -129,6 +146,20 @@ TEST_F(ErrLogAnalysisTest, EachRefreshShowsTheRangeOnce) {
     log.Refresh();
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4 && !log.workerRunning(); }));
     EXPECT_TRUE(runUntil([&] { return view.keys.size() == 4 && view.keys.back() == L"Late error"; }));
+    EXPECT_TRUE(log.reasons.empty());
+    log.attachView(nullptr);
+}
+
+TEST_F(ErrLogAnalysisTest, ARefreshAskedForWhileAPassRunsIsAPassOfItsOwn) {
+    LogRefreshedDuringAPass log;
+    log.SetConfiguration(settingsText());
+    Rows view;
+    log.attachView(&view);
+    log.ApplySettings();
+    log.Refresh();
+    EXPECT_TRUE(runUntil([&] { return log.passes == 2 && !log.workerRunning(); })) << log.passes;
+    const std::vector<std::wstring> expected{L"Bath cold", L"Tube blocked", L"No reply"};
+    EXPECT_TRUE(runUntil([&] { return view.keys == expected; })) << view.keys.size();
     EXPECT_TRUE(log.reasons.empty());
     log.attachView(nullptr);
 }

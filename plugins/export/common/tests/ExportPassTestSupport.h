@@ -27,12 +27,14 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -83,12 +85,15 @@ private:
     bool m_loaded = false;
 };
 
-// Asks the module for a pass and waits until it has run one.
+// Asks the module for a pass and waits until it has run one, for as long as the pass gets on: a pass
+// of many rows at the worker's low priority takes long on a busy machine. False when the worker got
+// no further for the whole deadline.
 template <class Module>
 bool passOnce(Module& module) {
     const int before = module.passes();
     module.Refresh();
-    return frameworktest::runUntil([&] { return module.passes() > before; });
+    return frameworktest::runWhileProgressing([&] { return module.passes() > before; },
+                                              [&] { return module.progress(); });
 }
 
 // One fixed pass of a new Module with the settings text: output holds just expected when the
@@ -124,8 +129,8 @@ private:
 };
 
 // Passes (pass() runs one and tells whether it ran) until each file holds its text, 80 at most; after
-// each pass, once the ports have written what they took (written()), between() runs. True when the
-// files came to hold their texts.
+// each pass, once the ports have written what they took (written(), waited for while the files grow),
+// between() runs. True when the files came to hold their texts.
 inline bool passUntilFilesHold(const std::function<bool()>& pass,
                                const std::vector<std::pair<std::filesystem::path, std::string>>& expected,
                                const std::function<bool()>& written, const std::function<void()>& between) {
@@ -136,8 +141,17 @@ inline bool passUntilFilesHold(const std::function<bool()>& pass,
         }
         return true;
     };
+    const auto sizes = [&] {
+        std::uintmax_t total = 0;
+        for (const auto& [file, text] : expected) {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(file, error);
+            total += error ? 0 : size;
+        }
+        return total;
+    };
     for (int passes = 0; passes < 80 && !hold(); ++passes) {
-        if (!pass() || !frameworktest::runUntil(written))
+        if (!pass() || !frameworktest::runWhileProgressing(written, sizes))
             return false;
         between();
     }
