@@ -1,6 +1,7 @@
 #include "appcore/database/DatabaseRefusal.h"
 
 #include "appcore/common/CoreStrings.h"
+#include "appcore/database/CArchiveWindow.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +15,9 @@ std::optional<std::wstring> knownRefusal(int primaryCode) {
     case SQLITE_LOCKED:
         return loadCoreText(kWaitsLocked);
     case SQLITE_READONLY:
+        // This program refuses its own changes while the file's upgrade fails: that failure is why.
+        if (const std::optional<int> upgrade = CArchiveWindow::upgradeFailure(); upgrade && *upgrade != SQLITE_READONLY)
+            return knownRefusal(*upgrade).value_or(loadCoreText(kWaitsCannotWrite));
         return loadCoreText(kWaitsReadOnly);
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
