@@ -517,7 +517,8 @@ void CMainFrame::onDatabaseLooked(const DatabaseLook& look) {
         {
             ProgramResources resources;
             text = look.state == DatabaseState::Busy
-                       ? platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_HELD_ELSEWHERE), file)
+                       ? platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_HELD_ELSEWHERE),
+                                                   file)
                        : platform::format::formatW(
                              std::locale::classic(), load(IDS_DATABASE_UNREACHABLE), file,
                              platform::format::utf8ToWide(std::generic_category().message(look.cause)));
@@ -536,7 +537,8 @@ void CMainFrame::onDatabaseLooked(const DatabaseLook& look) {
     if (!m_databaseAway.empty()) {
         m_databaseAway.clear();
         ProgramResources resources;
-        tellAboutTheDatabase(platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_BACK), file));
+        tellAboutTheDatabase(
+            platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_BACK), file));
     }
     switch (look.state) {
     case DatabaseState::Sound:
@@ -655,8 +657,9 @@ void CMainFrame::reportLowDiskSpace(const DatabaseLook& look) {
     if (look.rowsToArchive)
         reportOnGeneral(load(IDS_LOW_DISK_SPACE));
     else
-        reportOnGeneral(platform::format::formatW(std::locale::classic(), load(IDS_LOW_DISK_SPACE_NOTHING_TO_ARCHIVE),
-                                                  look.file, std::to_wstring(look.free.value_or(0))));
+        reportOnGeneral(platform::format::formatW(std::locale::classic(),
+                                                  load(IDS_LOW_DISK_SPACE_NOTHING_TO_ARCHIVE), look.file,
+                                                  std::to_wstring(look.free.value_or(0))));
 }
 
 // --- Title ---

@@ -238,7 +238,7 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
     // indexes, or before the log of the VI links and the freed rowids, get them once it holds the
     // file, before anything else is written: a row stored without the triggers could take the rowid
     // of a deleted one, which the windows that follow rows by rowid would never see. Until that is
-    // done the file is not changed at all, and every request tries again.
+    // done the file is not changed at all, and a request tries again once the retry period has passed.
     const bool refused = GetArchiveManager()->holdRefused();
     const bool held = GetArchiveManager()->holdsDatabase();
     const bool failedBefore = t_held.upgradeFailed == std::pair{t_held.device, t_held.inode};
@@ -250,7 +250,8 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
 }
 
 std::optional<int> CArchiveWindow::upgradeFailure() {
-    if (!t_held.connection || t_held.upgraded || t_held.upgradeFailed != std::pair{t_held.device, t_held.inode} ||
+    if (!t_held.connection || t_held.upgraded ||
+        t_held.upgradeFailed != std::pair{t_held.device, t_held.inode} ||
         !GetArchiveManager()->holdsDatabase())
         return std::nullopt;
     return t_held.upgradeFailureCode;

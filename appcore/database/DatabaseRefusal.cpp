@@ -16,7 +16,8 @@ std::optional<std::wstring> knownRefusal(int primaryCode) {
         return loadCoreText(kWaitsLocked);
     case SQLITE_READONLY:
         // This program refuses its own changes while the file's upgrade fails: that failure is why.
-        if (const std::optional<int> upgrade = CArchiveWindow::upgradeFailure(); upgrade && *upgrade != SQLITE_READONLY)
+        if (const std::optional<int> upgrade = CArchiveWindow::upgradeFailure();
+            upgrade && *upgrade != SQLITE_READONLY)
             return knownRefusal(*upgrade).value_or(loadCoreText(kWaitsCannotWrite));
         return loadCoreText(kWaitsReadOnly);
     case SQLITE_CANTOPEN:

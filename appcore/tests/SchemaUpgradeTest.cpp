@@ -150,10 +150,12 @@ TEST(SchemaUpgradeTest, AFileThatNeedsNoUpgradeIsToldAsLockedWhileAnotherProgram
     const std::wstring why = GetSampleArchive()->whyItWaits(sample.sampleGuid);
     EXPECT_NE(why.find(L"another program keeps the database locked"), std::wstring::npos)
         << platform::format::wideToUtf8(why);
-    EXPECT_EQ(noticesIn(reported.reasons()), 0u) << "a file that needs nothing was said not to be brought up to date";
+    EXPECT_EQ(noticesIn(reported.reasons()), 0u)
+        << "a file that needs nothing was said not to be brought up to date";
 
     otherProgram.execute("ROLLBACK");
-    EXPECT_TRUE(pumpUntil([] { return storedDescriptions() == std::vector<std::wstring>{L"Measured beside a writer"}; }));
+    EXPECT_TRUE(pumpUntil(
+        [] { return storedDescriptions() == std::vector<std::wstring>{L"Measured beside a writer"}; }));
     EXPECT_EQ(noticesIn(reported.reasons()), 0u);
     GetArchiveManager()->stopDatabaseThread();
     GetArchiveManager()->startDatabaseThread();
@@ -181,8 +183,8 @@ TEST(SchemaUpgradeTest, AFailedUpgradeIsSaidOnceAndDoneOnceTheCauseIsGone) {
                 ". Until it is, ORVANTA changes nothing in it: results wait beside it and are stored once it is "
                 "done. ORVANTA tries again by itself.",
             "freed rowids tables: 0", "rowid triggers: 0", "errors index: 0", "links of rows gone: 1",
-            "tries: one per retry period", "stored: First Second", "notices: 1", "freed rowids tables: 1", "rowid triggers: 4", "errors index: 1",
-            "links of rows gone: 0"};
+            "tries: one per retry period", "stored: First Second", "notices: 1", "freed rowids tables: 1",
+            "rowid triggers: 4", "errors index: 1", "links of rows gone: 0"};
         ChildProcess child({"upgrade-blocked", way, "{fd}"}, true);
         std::vector<std::string> lines;
         while (auto line = child.readLine(std::chrono::steady_clock::now() + 120s))

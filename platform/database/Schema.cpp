@@ -16,10 +16,10 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <string>
-#include <string_view>
 #include <sstream>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -55,7 +55,8 @@ struct UpgradeStatement {
 std::string objectName(std::string_view rest) {
     if (!rest.empty() && rest.front() == '"') {
         const std::size_t close = rest.find('"', 1);
-        return std::string(rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return std::string(
+            rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     }
     return std::string(rest.substr(0, rest.find_first_of(" (\n")));
 }
@@ -184,7 +185,8 @@ struct CheckResult {
 // The busy wait of a check, as long as a connection's, given up once its caller is stopped.
 int waitUnlessStopped(void* context, int count) {
     constexpr int kStepMs = 10;
-    if (static_cast<const std::stop_token*>(context)->stop_requested() || count * kStepMs >= Connection::kBusyTimeoutMs)
+    if (static_cast<const std::stop_token*>(context)->stop_requested() ||
+        count * kStepMs >= Connection::kBusyTimeoutMs)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     return 1;
@@ -211,7 +213,8 @@ CheckResult runCheck(const std::filesystem::path& file, bool alone, const std::s
         // The token outlives the handle: both end with this call.
         sqlite3_busy_handler(db, waitUnlessStopped, const_cast<std::stop_token*>(&stop));
         constexpr int kStepsBetweenLooks = 1000;
-        sqlite3_progress_handler(db, kStepsBetweenLooks, interruptOnceStopped, const_cast<std::stop_token*>(&stop));
+        sqlite3_progress_handler(db, kStepsBetweenLooks, interruptOnceStopped,
+                                 const_cast<std::stop_token*>(&stop));
     } else {
         sqlite3_busy_timeout(db, Connection::kBusyTimeoutMs);
     }
@@ -270,7 +273,8 @@ bool lockedOut(const CheckResult& result) {
 
 } // namespace
 
-DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError, const std::stop_token& stop) {
+DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError,
+                            const std::stop_token& stop) {
     int ignored = 0;
     int& cause = systemError ? *systemError : ignored;
     cause = 0;
