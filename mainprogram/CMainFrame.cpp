@@ -63,8 +63,11 @@
 #include <filesystem>
 #include <functional>
 #include <locale>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -75,6 +78,8 @@ namespace {
 // Posted by an action thread that has ended; private to the frame.
 constexpr ui::UINT kActionEndedMessage = ui::WM_APP + 0x100;
 constexpr ui::UINT kAbortHandedTraysMessage = ui::WM_APP + 0x101;
+// Posted by the thread that looked at the database once it has found.
+constexpr ui::UINT kDatabaseLookedMessage = ui::WM_APP + 0x102;
 
 constexpr ui::UINT IDS_NUMBERED = 193;        // "&%d %s"
 constexpr ui::UINT IDS_NUMBERED_PAIR = 194;   // "&%d %s : %s"
@@ -88,7 +93,9 @@ constexpr ui::UINT IDS_DATABASE_DAMAGED = 372;
 constexpr ui::UINT IDS_DATABASE_IN_USE = 378; // the path
 constexpr ui::UINT IDS_DATABASE_DISK_FULL = 384;   // the path, the bytes free
 constexpr ui::UINT IDS_DATABASE_UNREACHABLE = 385; // the path, the system's words
-constexpr ui::UINT IDS_DATABASE_UNHELD = 386;      // the lock file, the system's words, the path
+constexpr ui::UINT IDS_DATABASE_UNHELD = 386;      // the lock file, why (holdRefusal), the path
+constexpr ui::UINT IDS_DATABASE_HELD_ELSEWHERE = 395; // the path
+constexpr ui::UINT IDS_DATABASE_BACK = 396;           // the path
 constexpr ui::UINT IDS_CONFIGURE_MENU = 324;
 constexpr ui::UINT IDS_SERVICE_MENU = 325;
 constexpr ui::UINT IDS_ANALYSES_MENU = 326;
@@ -221,6 +228,85 @@ bool databaseHoldsRowsToArchive(const std::filesystem::path& file) {
 
 } // namespace
 
+struct CMainFrame::DatabaseLook {
+    std::wstring file; // the database, as the user reads its path
+    platform::database::DatabaseState state = platform::database::DatabaseState::Unreadable;
+    int cause = 0; // the system's error number behind Unreachable and DiskFull
+    std::optional<std::uint64_t> free;
+    bool lowDiskSpace = false; // less free than twice the file's size
+    bool rowsToArchive = true; // with low disk space: whether archiving would free any
+};
+
+// Runs one look at a time, on a thread of its own, and posts kDatabaseLookedMessage to the frame once
+// it has found. Its end stops a look under way: a wait for another program's lock ends at once.
+class CMainFrame::DatabaseLooker {
+public:
+    explicit DatabaseLooker(platform::messages::Window frame) : m_frame(frame) {}
+
+    // GUI thread. False while a look is under way: its answer is still to come.
+    bool begin(std::wstring directory) {
+        if (m_underWay)
+            return false;
+        m_underWay = true;
+        m_thread = std::jthread([this, directory = std::move(directory)](std::stop_token stop) {
+            DatabaseLook found = lookAt(directory, stop);
+            {
+                std::lock_guard lock(m_mutex);
+                m_found = std::move(found);
+            }
+            if (!stop.stop_requested())
+                platform::messages::postMessage(m_frame, kDatabaseLookedMessage, 0, 0);
+        });
+        return true;
+    }
+
+    // GUI thread, on kDatabaseLookedMessage: what the look found.
+    std::optional<DatabaseLook> take() {
+        m_underWay = false;
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_found, std::nullopt);
+    }
+
+private:
+    // Looks at the database of the directory: everything the start needs to know of it, which may wait
+    // for another program's lock (stop ends that wait).
+    static DatabaseLook lookAt(const std::wstring& directory, const std::stop_token& stop) {
+        using platform::database::DatabaseState;
+        DatabaseLook look;
+        look.file = directory + L"samples.mdb";
+        const std::filesystem::path path(look.file);
+        look.state = platform::database::checkDatabase(path, &look.cause, stop);
+        // A database folder of the data folder's own that is not there is a data folder not set up yet.
+        if (look.state == DatabaseState::Unreachable && look.cause == ENOENT) {
+            std::error_code error;
+            const auto home = std::filesystem::weakly_canonical(platform::paths::dataFolder(), error);
+            const auto relative = path.parent_path().lexically_normal().lexically_relative(home);
+            if (!error && !relative.empty() && *relative.begin() != "..")
+                look.state = DatabaseState::Missing;
+        }
+        try {
+            look.free = platform::paths::freeDiskSpace(path.parent_path());
+        } catch (const std::exception&) {
+        }
+        // A disk whose index file was left at its size may still let the file be opened: it is full all
+        // the same when a write cannot be had.
+        if (look.state == DatabaseState::Sound && look.free && *look.free < kRoomForAWrite)
+            look.state = DatabaseState::DiskFull;
+        if (look.state == DatabaseState::Sound && !stop.stop_requested()) {
+            look.lowDiskSpace = GetArchiveManager()->checkDiskSpace();
+            if (look.lowDiskSpace)
+                look.rowsToArchive = databaseHoldsRowsToArchive(path);
+        }
+        return look;
+    }
+
+    platform::messages::Window m_frame;
+    bool m_underWay = false;
+    std::mutex m_mutex;
+    std::optional<DatabaseLook> m_found;
+    std::jthread m_thread; // last: stopped and joined first
+};
+
 CMainFrame::CMainFrame() {
     onMessage(kDeferredStartMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         deferredStartOncePainted();
@@ -236,6 +322,12 @@ CMainFrame::CMainFrame() {
     });
     onMessage(kActionEndedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
         onActionThreadEnded();
+        return 0;
+    });
+    onMessage(kDatabaseLookedMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
+        if (m_looker)
+            if (const std::optional<DatabaseLook> look = m_looker->take())
+                onDatabaseLooked(*look);
         return 0;
     });
     onMessage(kAbortHandedTraysMessage, [this](ui::WPARAM, ui::LPARAM) -> ui::LRESULT {
@@ -408,32 +500,49 @@ void CMainFrame::deferredStart() {
 }
 
 void CMainFrame::lookAtTheDatabase() {
-    ArchiveManager* archives = GetArchiveManager();
-    const std::wstring file = archives->getArchiveDirectory() + L"samples.mdb";
-    const std::filesystem::path path(file);
-    int cause = 0;
-    auto state = platform::database::checkDatabase(path, &cause);
-    // A database folder of the data folder's own that is not there is a data folder not set up yet.
-    if (state == platform::database::DatabaseState::Unreachable && cause == ENOENT) {
-        std::error_code error;
-        const auto home = std::filesystem::weakly_canonical(platform::paths::dataFolder(), error);
-        const auto relative = path.parent_path().lexically_normal().lexically_relative(home);
-        if (!error && !relative.empty() && *relative.begin() != "..")
-            state = platform::database::DatabaseState::Missing;
-    }
+    if (!m_looker)
+        m_looker = std::make_unique<DatabaseLooker>(GetSafeHwnd());
+    m_looker->begin(GetArchiveManager()->getArchiveDirectory());
+}
+
+void CMainFrame::onDatabaseLooked(const DatabaseLook& look) {
+    if (m_closePending || m_sessionEnding)
+        return;
     using platform::database::DatabaseState;
-    std::optional<std::uint64_t> free;
-    try {
-        free = platform::paths::freeDiskSpace(path.parent_path());
-    } catch (const std::exception&) {
+    const std::wstring& file = look.file;
+    if (look.state == DatabaseState::Unreachable || look.state == DatabaseState::Busy) {
+        // The instruments wait for it: their settings are read from it, and an instrument started
+        // without them would measure with others, and store those over its own at the end.
+        std::wstring text;
+        {
+            ProgramResources resources;
+            text = look.state == DatabaseState::Busy
+                       ? platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_HELD_ELSEWHERE),
+                                                   file)
+                       : platform::format::formatW(
+                             std::locale::classic(), load(IDS_DATABASE_UNREACHABLE), file,
+                             platform::format::utf8ToWide(std::generic_category().message(look.cause)));
+        }
+        lookAgainLater([this] {
+            lookAtTheDatabase();
+            return true;
+        });
+        // Told once for as long as it stays so.
+        if (text == std::exchange(m_databaseAway, text))
+            return;
+        tellAboutTheDatabase(text);
+        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
+        return;
     }
-    // A disk whose index file was left at its size may still let the file be opened: it is full all
-    // the same when a write cannot be had.
-    if (state == DatabaseState::Sound && free && *free < kRoomForAWrite)
-        state = DatabaseState::DiskFull;
-    switch (state) {
+    if (!m_databaseAway.empty()) {
+        m_databaseAway.clear();
+        ProgramResources resources;
+        tellAboutTheDatabase(
+            platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_BACK), file));
+    }
+    switch (look.state) {
     case DatabaseState::Sound:
-        startWithTheDatabase({});
+        startWithTheDatabase({}, look);
         return;
     case DatabaseState::DiskFull: {
         // Sound, and read as it is: the instruments take their settings from it, and their results
@@ -442,31 +551,9 @@ void CMainFrame::lookAtTheDatabase() {
         {
             ProgramResources resources;
             text = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_DISK_FULL), file,
-                                             std::to_wstring(free.value_or(0)));
+                                             std::to_wstring(look.free.value_or(0)));
         }
-        startWithTheDatabase(text);
-        return;
-    }
-    case DatabaseState::Unreachable: {
-        // The instruments wait for it: their settings are read from it, and an instrument started
-        // without them would measure with others, and store those over its own at the end.
-        std::wstring text;
-        {
-            ProgramResources resources;
-            text = platform::format::formatW(std::locale::classic(), load(IDS_DATABASE_UNREACHABLE), file,
-                                             platform::format::utf8ToWide(std::generic_category().message(cause)));
-        }
-        tellAboutTheDatabase(text);
-        lookAgainLater([this] {
-            int again = 0;
-            if (platform::database::checkDatabase(
-                    std::filesystem::path(GetArchiveManager()->getArchiveDirectory() + L"samples.mdb"), &again) ==
-                platform::database::DatabaseState::Unreachable)
-                return false;
-            lookAtTheDatabase();
-            return true;
-        });
-        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
+        startWithTheDatabase(text, look);
         return;
     }
     default:
@@ -477,18 +564,18 @@ void CMainFrame::lookAtTheDatabase() {
     std::wstring text;
     {
         ProgramResources resources;
-        if (state == DatabaseState::Missing)
+        if (look.state == DatabaseState::Missing)
             text = platform::format::formatW(std::locale(), load(IDS_NO_DATABASE_AT), file,
                                              (platform::paths::programFolder() / "dbmanager").wstring());
         else
             text = platform::format::formatW(std::locale(), load(IDS_DATABASE_UNUSABLE), file,
-                                             load(databaseProblem(state)));
+                                             load(databaseProblem(look.state)));
     }
     ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
     // only the static menus: the user can still close the program
 }
 
-void CMainFrame::startWithTheDatabase(const std::wstring& problem) {
+void CMainFrame::startWithTheDatabase(const std::wstring& problem, const DatabaseLook& look) {
     ArchiveManager* archives = GetArchiveManager();
     const std::wstring file = archives->getArchiveDirectory() + L"samples.mdb";
     // A second program on the file (a copied data folder still naming this one's database, say)
@@ -524,8 +611,8 @@ void CMainFrame::startWithTheDatabase(const std::wstring& problem) {
     GetInstrumentManager()->beginInstrumentSearch();
     rebuildAnalysesMenu();
     restoreWindowLayout();
-    if (problem.empty() && archives->checkDiskSpace())
-        reportLowDiskSpace();
+    if (problem.empty() && look.lowDiskSpace)
+        reportLowDiskSpace(look);
     // Last: the program goes on while the box is open.
     for (const std::wstring& text : {problem, unheld})
         if (!text.empty()) {
@@ -544,9 +631,12 @@ void CMainFrame::tellAboutTheDatabase(const std::wstring& text) {
 }
 
 void CMainFrame::lookAgainLater(std::function<bool()> look) {
-    // A look may set another in its place from the old one's timeout.
-    if (m_databaseLook)
+    // A look may set another in its place from the old one's timeout. Stopped first: deleted later,
+    // it would still fire meanwhile.
+    if (m_databaseLook) {
+        m_databaseLook->stop();
         m_databaseLook.release()->deleteLater();
+    }
     m_databaseLook = std::make_unique<QTimer>();
     QObject::connect(m_databaseLook.get(), &QTimer::timeout, m_databaseLook.get(), [this, look = std::move(look)] {
         if (m_closePending || m_sessionEnding) {
@@ -560,22 +650,15 @@ void CMainFrame::lookAgainLater(std::function<bool()> look) {
     m_databaseLook->start(kDatabaseLookPeriod);
 }
 
-void CMainFrame::reportLowDiskSpace() {
-    const std::filesystem::path file(GetArchiveManager()->getArchiveDirectory() + L"samples.mdb");
-    // Archiving frees nothing where the database holds no rows to archive: other files take the disk.
-    if (databaseHoldsRowsToArchive(file)) {
-        ProgramResources resources;
-        reportOnGeneral(load(IDS_LOW_DISK_SPACE));
-        return;
-    }
-    std::uint64_t free = 0;
-    try {
-        free = platform::paths::freeDiskSpace(file.parent_path());
-    } catch (const std::exception&) {
-    }
+void CMainFrame::reportLowDiskSpace(const DatabaseLook& look) {
     ProgramResources resources;
-    reportOnGeneral(platform::format::formatW(std::locale::classic(), load(IDS_LOW_DISK_SPACE_NOTHING_TO_ARCHIVE),
-                                              file.wstring(), std::to_wstring(free)));
+    // Archiving frees nothing where the database holds no rows to archive: other files take the disk.
+    if (look.rowsToArchive)
+        reportOnGeneral(load(IDS_LOW_DISK_SPACE));
+    else
+        reportOnGeneral(platform::format::formatW(std::locale::classic(),
+                                                  load(IDS_LOW_DISK_SPACE_NOTHING_TO_ARCHIVE), look.file,
+                                                  std::to_wstring(look.free.value_or(0))));
 }
 
 // --- Title ---
@@ -1154,8 +1237,12 @@ void CMainFrame::finishClose() {
 }
 
 void CMainFrame::OnDestroy() {
-    if (m_databaseLook)
+    if (m_databaseLook) {
+        m_databaseLook->stop();
         m_databaseLook.release()->deleteLater();
+    }
+    // A look under way stops at once: its answer has no window to go to.
+    m_looker.reset();
     removeMonitors();
     m_monitor.reset();
     // A frame destroyed without closing still ends its action threads (and waits for them).

@@ -134,16 +134,23 @@ private:
     // The deferred start, once the frame has been painted when it is being shown.
     void deferredStartOncePainted();
     void deferredStart();
-    // Looks at the database and starts the instruments when their settings can be read from it,
-    // saying what stands in the way; one that cannot be reached now is looked at again until it can.
+    // What a look at the database found (defined with the frame's code).
+    struct DatabaseLook;
+    class DatabaseLooker;
+    // Looks at the database, on a thread of its own: the GUI thread never waits for another
+    // program's lock on it. The answer comes back as a message to the frame (onDatabaseLooked).
     void lookAtTheDatabase();
+    // Starts the instruments when their settings can be read from the database, saying what stands
+    // in the way; one that cannot be reached now, or that another program keeps locked, is looked at
+    // again until it can be read, which is said too.
+    void onDatabaseLooked(const DatabaseLook& look);
     // Takes the hold on the database and starts the instruments; then tells the problem, if any.
-    void startWithTheDatabase(const std::wstring& problem);
+    void startWithTheDatabase(const std::wstring& problem, const DatabaseLook& look);
     // In the exception log and on the error monitor.
     void tellAboutTheDatabase(const std::wstring& text);
     // Calls look every few seconds until it answers true.
     void lookAgainLater(std::function<bool()> look);
-    void reportLowDiskSpace();
+    void reportLowDiskSpace(const DatabaseLook& look);
     void updateUserTitle();
     void finishClose();
     // No action running and no instrument search.
@@ -204,6 +211,10 @@ private:
     std::unique_ptr<QObject> m_firstExpose;
     // While the database cannot be reached, or its hold cannot be taken.
     std::unique_ptr<QTimer> m_databaseLook;
+    std::unique_ptr<DatabaseLooker> m_looker;
+    // The message of the last look that could not read the database (unreachable, or held by another
+    // program), told once; empty while it can be read.
+    std::wstring m_databaseAway;
     bool m_framePainted = false;
     bool m_deferredStartWaits = false;
     bool m_deferredStartDone = false;

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <list>
 #include <locale>
@@ -54,7 +55,14 @@ struct HeldConnection {
     // identity) whose upgrade failed, which the user was told of once.
     bool upgraded = false;
     std::optional<std::pair<dev_t, ino_t>> upgradeFailed;
+    // Of the failed upgrade: the engine's code, and when it is tried again. Not at every request: on a
+    // full disk each try builds an index of the whole table before the disk refuses it.
+    int upgradeFailureCode = 0;
+    std::chrono::steady_clock::time_point nextUpgradeTry;
 };
+
+// As the archives' retry of their backlogs.
+constexpr std::chrono::seconds kUpgradeRetryPeriod{3};
 
 thread_local HeldConnection t_held;
 
@@ -96,6 +104,8 @@ void upgradeHeldFile(const std::filesystem::path& file) {
         t_held.upgradeFailed.reset();
         return;
     }
+    t_held.upgradeFailureCode = failure->primaryCode();
+    t_held.nextUpgradeTry = std::chrono::steady_clock::now() + kUpgradeRetryPeriod;
     if (triedBefore)
         return;
     t_held.upgradeFailed = identity;
@@ -228,13 +238,23 @@ platform::database::Connection& CArchiveWindow::openDatabase() {
     // indexes, or before the log of the VI links and the freed rowids, get them once it holds the
     // file, before anything else is written: a row stored without the triggers could take the rowid
     // of a deleted one, which the windows that follow rows by rowid would never see. Until that is
-    // done the file is not changed at all, and every request tries again.
+    // done the file is not changed at all, and a request tries again once the retry period has passed.
     const bool refused = GetArchiveManager()->holdRefused();
     const bool held = GetArchiveManager()->holdsDatabase();
-    if (held && !t_held.upgraded && !t_held.connection->inTransaction())
+    const bool failedBefore = t_held.upgradeFailed == std::pair{t_held.device, t_held.inode};
+    if (held && !t_held.upgraded && !t_held.connection->inTransaction() &&
+        (!failedBefore || std::chrono::steady_clock::now() >= t_held.nextUpgradeTry))
         upgradeHeldFile(file);
     refuseChanges(refused || (held && !t_held.upgraded));
     return *t_held.connection;
+}
+
+std::optional<int> CArchiveWindow::upgradeFailure() {
+    if (!t_held.connection || t_held.upgraded ||
+        t_held.upgradeFailed != std::pair{t_held.device, t_held.inode} ||
+        !GetArchiveManager()->holdsDatabase())
+        return std::nullopt;
+    return t_held.upgradeFailureCode;
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 
 class CArchiveWindow {
@@ -67,6 +68,10 @@ public:
     // file, or an archive directory that changed, drops it and the file there is opened anew.
     // Throws platform::database::DatabaseError when the file cannot be opened.
     static platform::database::Connection& openDatabase();
+    // Database thread: while this program holds the database but changes are refused because the
+    // file could not be brought up to this release's schema, the engine's code of that failure (the
+    // real cause of a write refused as read-only then).
+    static std::optional<int> upgradeFailure();
     // Database thread, when it ends: closes the connection that openDatabase keeps.
     static void closeDatabase() noexcept;
     // Database thread, after openDatabase: a statement of fixed text prepared once on that connection

@@ -2,6 +2,7 @@
 
 #include "appcore/common/CoreStrings.h"
 #include "appcore/database/ArchiveManager.h"
+#include "appcore/database/CArchiveWindow.h"
 #include "platform/system/Format.h"
 
 #include <sqlite3.h>
@@ -67,6 +68,10 @@ std::optional<std::wstring> knownRefusal(int primaryCode) {
     case SQLITE_READONLY:
         if (std::optional<std::wstring> unheld = unheldRefusal())
             return unheld;
+        // This program refuses its own changes while the file's upgrade fails: that failure is why.
+        if (const std::optional<int> upgrade = CArchiveWindow::upgradeFailure();
+            upgrade && *upgrade != SQLITE_READONLY)
+            return knownRefusal(*upgrade).value_or(loadCoreText(kWaitsCannotWrite));
         return loadCoreText(kWaitsReadOnly);
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:

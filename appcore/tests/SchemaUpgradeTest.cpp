@@ -12,8 +12,11 @@
 #include "platform/system/tests/SmallDisk.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string_view>
 
 // Named: the test programs are built as unity files, whose anonymous namespaces meet.
 namespace schemaupgradetest {
@@ -29,8 +32,9 @@ using namespace std::chrono_literals;
 constexpr wchar_t kNotice[] = L"could not be brought up to date for this release";
 
 // As the release before the freed rowids made its files, with the rows an older release left: the
-// Errors rows, and an entry of the VI links log whose row is gone.
-void makeOlderFile(int errorRows) {
+// Errors rows, and an entry of the VI links log whose row is gone; in the rollback journal mode, as
+// releases before WAL left some.
+void makeOlderFile(int errorRows, bool rollbackJournal = false) {
     auto connection = TestHome::instance().open();
     connection.execute("DROP TRIGGER \"Sample Rowid Freed\"; DROP TRIGGER \"Sample Rowid Kept New\";"
                        "DROP TRIGGER \"Error Rowid Freed\"; DROP TRIGGER \"Error Rowid Kept New\";"
@@ -42,6 +46,14 @@ void makeOlderFile(int errorRows) {
     fill.bindInt64(1, errorRows);
     fill.step();
     connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    if (rollbackJournal)
+        connection.execute("PRAGMA journal_mode = DELETE");
+}
+
+std::string journalMode() {
+    auto connection = TestHome::instance().open();
+    db::Statement mode(connection, "PRAGMA journal_mode");
+    return mode.step() ? mode.columnText(0) : std::string();
 }
 
 // What of the upgrade the file holds, one line each.
@@ -82,11 +94,11 @@ Sample described(const wchar_t* description) {
 }
 
 // A lock that cannot be taken (a folder stands where its file belongs): nothing of the file changes,
-// the upgrade included, while results and errors come and filters read; once the lock is taken the
-// upgrade comes first, then what waited.
+// the upgrade and its rollback journal mode included, while results and errors come and filters
+// read; once the lock is taken the upgrade comes first, then what waited.
 TEST(SchemaUpgradeTest, AnOlderFileIsLeftAsItIsWithoutTheLockAndUpgradedOnceItIsHeld) {
     TestHome::instance().recreateDatabase();
-    makeOlderFile(3);
+    makeOlderFile(3, true);
     const std::filesystem::path lock = TestHome::instance().databaseFile().string() + ".lock";
     std::filesystem::remove(lock);
     std::filesystem::create_directory(lock);
@@ -104,6 +116,7 @@ TEST(SchemaUpgradeTest, AnOlderFileIsLeftAsItIsWithoutTheLockAndUpgradedOnceItIs
     EXPECT_EQ(read.GetSize(), 0);
     EXPECT_FALSE(GetArchiveManager()->mayChangeDatabase());
     EXPECT_TRUE(databaseBytes() == before) << "the file changed without the lock";
+    EXPECT_FALSE(std::filesystem::exists(TestHome::instance().databaseFile().string() + "-wal"));
     EXPECT_EQ(upgradeState(), kOlder);
 
     std::filesystem::remove(lock);
@@ -115,9 +128,35 @@ TEST(SchemaUpgradeTest, AnOlderFileIsLeftAsItIsWithoutTheLockAndUpgradedOnceItIs
     }));
     EXPECT_TRUE(GetArchiveManager()->mayChangeDatabase());
     EXPECT_EQ(upgradeState(), kUpgraded);
+    EXPECT_EQ(journalMode(), "wal");
     EXPECT_EQ(noticesIn(reported.reasons()), 0u);
 
     // As the program's end: the next test's process may take the database.
+    GetArchiveManager()->stopDatabaseThread();
+    GetArchiveManager()->startDatabaseThread();
+}
+
+// Another program writes as this one first opens a file that lacks nothing: no upgrade is needed,
+// none is said to have failed, and the result waits for the real cause, that program's lock.
+TEST(SchemaUpgradeTest, AFileThatNeedsNoUpgradeIsToldAsLockedWhileAnotherProgramWrites) {
+    TestHome::instance().recreateDatabase();
+    archivetest::ReportedErrors reported;
+    auto otherProgram = TestHome::instance().open();
+    otherProgram.execute("BEGIN IMMEDIATE");
+    ASSERT_EQ(GetArchiveManager()->holdDatabase(), ArchiveManager::Hold::Held);
+    Sample sample = described(L"Measured beside a writer");
+    sample.sampleGuid = Guid::create();
+    ASSERT_EQ(GetSampleArchive()->storeSample(&sample), SampleArchive::kWaiting);
+    const std::wstring why = GetSampleArchive()->whyItWaits(sample.sampleGuid);
+    EXPECT_NE(why.find(L"another program keeps the database locked"), std::wstring::npos)
+        << platform::format::wideToUtf8(why);
+    EXPECT_EQ(noticesIn(reported.reasons()), 0u)
+        << "a file that needs nothing was said not to be brought up to date";
+
+    otherProgram.execute("ROLLBACK");
+    EXPECT_TRUE(pumpUntil(
+        [] { return storedDescriptions() == std::vector<std::wstring>{L"Measured beside a writer"}; }));
+    EXPECT_EQ(noticesIn(reported.reasons()), 0u);
     GetArchiveManager()->stopDatabaseThread();
     GetArchiveManager()->startDatabaseThread();
 }
@@ -136,15 +175,16 @@ TEST(SchemaUpgradeTest, AFailedUpgradeIsSaidOnceAndDoneOnceTheCauseIsGone) {
     };
     for (const auto& [way, why] : ways) {
         SCOPED_TRACE(way);
+        const std::string waits = std::string("waits to be stored: ") + why;
         const std::vector<std::string> expected = {
-            "first: waiting", "second: waiting", "notices: 1",
+            "first: waiting", waits, "second: waiting", waits, "notices: 1",
             "The database " + TestHome::instance().databaseFile().string() +
                 " could not be brought up to date for this release: " + why +
                 ". Until it is, ORVANTA changes nothing in it: results wait beside it and are stored once it is "
                 "done. ORVANTA tries again by itself.",
             "freed rowids tables: 0", "rowid triggers: 0", "errors index: 0", "links of rows gone: 1",
-            "stored: First Second", "notices: 1", "freed rowids tables: 1", "rowid triggers: 4", "errors index: 1",
-            "links of rows gone: 0"};
+            "tries: one per retry period", "stored: First Second", "notices: 1", "freed rowids tables: 1",
+            "rowid triggers: 4", "errors index: 1", "links of rows gone: 0"};
         ChildProcess child({"upgrade-blocked", way, "{fd}"}, true);
         std::vector<std::string> lines;
         while (auto line = child.readLine(std::chrono::steady_clock::now() + 120s))
@@ -156,6 +196,21 @@ TEST(SchemaUpgradeTest, AFailedUpgradeIsSaidOnceAndDoneOnceTheCauseIsGone) {
                          << "); CI runs this as the superuser";
         EXPECT_EQ(lines, expected);
     }
+}
+
+// The upgrade's tries, by the read of what the file holds that each begins with, on every
+// connection of the process.
+std::atomic<int> g_upgradeTries{0};
+
+int countUpgradeTry(unsigned, void*, void*, void* sql) {
+    if (std::string_view(static_cast<const char*>(sql)) ==
+        "SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'trigger')")
+        ++g_upgradeTries;
+    return 0;
+}
+
+int traceUpgradeTries(sqlite3* connection, const char**, const sqlite3_api_routines*) {
+    return sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, countUpgradeTry, nullptr);
 }
 
 // The program whose upgrade meets the cause: the disk the outer child filled, or a write transaction
@@ -172,9 +227,11 @@ int upgradeBlockedProgram(const std::string& way, int fd) {
         return 3;
     for (const wchar_t* name : {L"First", L"Second"}) {
         Sample sample = described(name);
+        sample.sampleGuid = Guid::create();
         const int answer = GetSampleArchive()->storeSample(&sample);
         archivetest::writeLine(fd, std::string(name == std::wstring(L"First") ? "first: " : "second: ") +
                                        (answer == SampleArchive::kWaiting ? "waiting" : "stored"));
+        archivetest::writeLine(fd, platform::format::wideToUtf8(GetSampleArchive()->whyItWaits(sample.sampleGuid)));
     }
     if (!pumpUntil([&] { return noticesIn(reported.reasons()) > 0; }))
         return 4;
@@ -184,6 +241,21 @@ int upgradeBlockedProgram(const std::string& way, int fd) {
             archivetest::writeLine(fd, platform::format::wideToUtf8(reason));
     for (const std::string& line : upgradeState())
         archivetest::writeLine(fd, line);
+
+    // Requests one after the other try the upgrade once per retry period, not each: on a full disk
+    // each try builds an index of the whole table before it fails.
+    constexpr int kRequests = 10;
+    const int triesBefore = g_upgradeTries;
+    const auto requestsBegin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRequests; ++i) {
+        ArrayOfSamples read;
+        GetSampleArchive()->retrieveSamples(&read, nullptr);
+    }
+    const auto periods = (std::chrono::steady_clock::now() - requestsBegin) / 3s;
+    const int tries = g_upgradeTries - triesBefore;
+    archivetest::writeLine(fd, tries <= 1 + int(periods) ? "tries: one per retry period"
+                                                         : "tries: " + std::to_string(tries) + " in " +
+                                                               std::to_string(kRequests) + " requests");
 
     if (otherWriter)
         otherWriter.reset(); // rolled back
@@ -210,6 +282,8 @@ int upgradeChild(int argc, char** argv) {
     const std::string way = argv[3];
     const int fd = std::atoi(argv[4]);
     if (mode == "upgrade-blocked-program") {
+        // Before the database thread opens its connection.
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceUpgradeTries));
         TestHome::instance();
         return upgradeBlockedProgram(way, fd);
     }

@@ -81,6 +81,16 @@ ui::CMenu* subMenu(ui::CMenu* menu, const std::wstring& text) {
     return found == texts.end() ? nullptr : menu->GetSubMenu(int(found - texts.begin()));
 }
 
+// The database file and what its log holds beyond the log's header.
+std::string databaseBytes(const std::filesystem::path& database) {
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string log = bytesOf(database.string() + "-wal");
+    return bytesOf(database) + log.substr(std::min<std::size_t>(log.size(), 32));
+}
+
 class MainFrameTest : public fakecore::FakeCoreTest {};
 
 TEST_F(MainFrameTest, TheDynamicMenusCarryTheirCommandNumbersInTheirPlace) {
@@ -129,15 +139,23 @@ TEST_F(MainFrameTest, LowDiskSpaceAdvisesArchivingOnlyWhereTheDatabaseHoldsRows)
         const char* what;
         const char* rows; // put into the database first
         bool archive;     // whether archiving is advised
-    } cases[] = {{"an empty database", nullptr, false},
-                 {"a sample", "INSERT INTO Samples (s_GUID, Description) VALUES ('{0}', 'Old run')", true},
-                 {"an error record", "INSERT INTO Errors (Reason) VALUES ('Old error')", true}};
+        bool unheld;      // its lock not to be had, the file in the rollback journal mode: it is only read
+    } cases[] = {{"an empty database", nullptr, false, false},
+                 {"a sample", "INSERT INTO Samples (s_GUID, Description) VALUES ('{0}', 'Old run')", true, false},
+                 {"an error record", "INSERT INTO Errors (Reason) VALUES ('Old error')", true, false},
+                 {"an error record, unheld", "INSERT INTO Errors (Reason) VALUES ('Old error')", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(platform::test::SmallDisk::mount(m_databaseFolder, 4 << 20), "");
         platform::database::createDatabase(databaseFile());
         if (c.rows)
             platform::database::Connection(databaseFile()).execute(c.rows);
+        const std::filesystem::path lock = databaseFile().string() + ".lock";
+        if (c.unheld) {
+            platform::database::Connection(databaseFile()).execute("PRAGMA journal_mode = DELETE;");
+            std::filesystem::create_directory(lock);
+        }
+        const std::string before = databaseBytes(databaseFile());
         platform::test::SmallDisk::fill(m_databaseFolder);
         // Low, yet room enough for the database to be opened for writing (its index file and log).
         platform::test::SmallDisk::giveBack(m_databaseFolder, 2 * std::filesystem::file_size(databaseFile()) - 16384);
@@ -157,6 +175,11 @@ TEST_F(MainFrameTest, LowDiskSpaceAdvisesArchivingOnlyWhereTheDatabaseHoldsRows)
             EXPECT_TRUE(text.starts_with(low + L" on the disk that holds the database " + databaseFile().wstring() + L": "))
                 << QString::fromStdWString(text).toStdString();
             EXPECT_NE(text.find(L"other files take that disk"), std::wstring::npos);
+        }
+        if (c.unheld) {
+            EXPECT_TRUE(databaseBytes(databaseFile()) == before) << "the file changed without the lock";
+            EXPECT_FALSE(std::filesystem::exists(databaseFile().string() + "-wal"));
+            std::filesystem::remove(lock);
         }
         destroyFrame();
         GetArchiveManager()->stopDatabaseThread();
@@ -759,6 +782,7 @@ TEST_F(MainFrameTest, ADatabaseThatCannotBeUsedStopsTheStartAndSaysWhy) {
     }
 }
 
+
 // The hold another program takes on the database: an exclusive flock on its side file. Empty when
 // this process holds it.
 class OtherProgramsHold {
@@ -792,6 +816,9 @@ TEST_F(MainFrameTest, ADatabaseAnotherProgramWorksOnStopsTheStartAndSaysSo) {
     GetArchiveManager()->stopDatabaseThread();
     EXPECT_TRUE(OtherProgramsHold(databaseFile()).held()) << "the ended program still holds the file";
 
+    // A file in the rollback journal mode, which the other program may be writing: left byte for byte.
+    platform::database::Connection(databaseFile()).execute("PRAGMA journal_mode = DELETE;");
+    const std::string before = databaseBytes(databaseFile());
     const OtherProgramsHold otherProgram(databaseFile());
     m_boxes.clear();
     auto* frame = new CMainFrame;
@@ -804,6 +831,8 @@ TEST_F(MainFrameTest, ADatabaseAnotherProgramWorksOnStopsTheStartAndSaysSo) {
     EXPECT_EQ(m_boxes[0].flags & ui::MB_ICONMASK, ui::MB_ICONERROR);
     EXPECT_EQ(subMenu(frame->GetMenu(), L"&Analyses"), nullptr) << "the start went on";
     destroyFrame();
+    EXPECT_TRUE(databaseBytes(databaseFile()) == before) << "the file of another program changed";
+    EXPECT_FALSE(std::filesystem::exists(databaseFile().string() + "-wal"));
 }
 
 std::vector<std::wstring> storedDescriptions(const std::filesystem::path& database) {
@@ -815,15 +844,6 @@ std::vector<std::wstring> storedDescriptions(const std::filesystem::path& databa
     return texts;
 }
 
-// The database file and what its log holds beyond the log's header.
-std::string databaseBytes(const std::filesystem::path& database) {
-    const auto bytesOf = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string log = bytesOf(database.string() + "-wal");
-    return bytesOf(database) + log.substr(std::min<std::size_t>(log.size(), 32));
-}
 
 // A lock that cannot be taken (a folder stands where its side file belongs) proves no other program,
 // nor excludes one: the user is told, with the lock file and why; the instruments start, but nothing
@@ -835,7 +855,7 @@ TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntil
         connection.execute("DROP TRIGGER \"Sample Rowid Freed\"; DROP TRIGGER \"Sample Rowid Kept New\";"
                            "DROP TRIGGER \"Error Rowid Freed\"; DROP TRIGGER \"Error Rowid Kept New\";"
                            "DROP TABLE \"Freed Rowids\"; DROP INDEX ErrorsByTimestamp;"
-                           "PRAGMA wal_checkpoint(TRUNCATE);");
+                           "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE;");
     }
     const std::string before = databaseBytes(databaseFile());
     const std::filesystem::path lock = databaseFile().string() + ".lock";
@@ -860,6 +880,7 @@ TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntil
     EXPECT_EQ(GetSampleArchive()->rowsInMemoryOnly(), 1u) << "the file beside the database is the holder's";
     EXPECT_TRUE(storedDescriptions(databaseFile()).empty());
     EXPECT_TRUE(databaseBytes(databaseFile()) == before) << "the file changed without the lock";
+    EXPECT_FALSE(std::filesystem::exists(databaseFile().string() + "-wal")) << "its journal mode was switched";
 
     std::filesystem::remove(lock);
     EXPECT_TRUE(runUntil([&] {
@@ -871,6 +892,8 @@ TEST_F(MainFrameTest, ALockThatCannotBeTakenIsSaidAndTheDatabaseIsLeftAloneUntil
         platform::database::Statement upgraded(
             connection, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('Freed Rowids', 'Sample Rowid Kept New')");
         EXPECT_TRUE(upgraded.step() && upgraded.columnInt64(0) == 2) << "not upgraded once held";
+        platform::database::Statement mode(connection, "PRAGMA journal_mode");
+        EXPECT_TRUE(mode.step() && mode.columnText(0) == "wal") << "the journal mode not switched once held";
     }
     EXPECT_EQ(m_boxes.size(), 1u);
 }
@@ -1335,6 +1358,50 @@ TEST_F(MainFrameTest, TheMainFrameRendersToAnImage) {
     std::filesystem::create_directories(folder);
     std::error_code kept;
     std::filesystem::copy_file(file, folder / "mainframe.png", std::filesystem::copy_options::overwrite_existing, kept);
+}
+
+// Another program's write keeps every reader out of a file in the rollback journal mode, as older
+// releases left some: the window goes on while the start looks at the file; the lab is told that
+// another program holds it, not that it cannot be reached, and, once it can be read again, that
+// it can, and the instruments start.
+TEST_F(MainFrameTest, ADatabaseAnotherProgramKeepsLockedIsSaidAndWaitedForWhileTheWindowGoesOn) {
+    platform::database::Connection(databaseFile()).execute("PRAGMA journal_mode = DELETE;");
+    sqlite3* otherProgram = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(databaseFile().c_str(), &otherProgram, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(otherProgram, "BEGIN EXCLUSIVE; INSERT INTO Errors (Reason) VALUES ('Other program');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    // The splash comes up just before the look at the database begins, which waits for the lock a
+    // while, and goes after a few seconds or at a key.
+    CSplashWnd::EnableSplashScreen(true);
+    SplashWatch splash;
+    auto* frame = new CMainFrame;
+    m_app.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    ASSERT_TRUE(runUntil([&] { return splash.shown; }));
+    CSplashWnd::EnableSplashScreen(false);
+    EXPECT_TRUE(m_boxes.empty()) << "the window waited for the look at the database";
+    ASSERT_TRUE(runUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_EQ(m_boxes[0].text,
+              L"The database " + databaseFile().wstring() +
+                  L" is held by another program now: it keeps the file locked for a change it has not ended, so "
+                  L"ORVANTA cannot read the instruments' settings from it. ORVANTA starts its instruments once it "
+                  L"can, and looks again every few seconds: nothing else needs to be done once that program lets "
+                  L"go of it. If it never lets go, end that program.");
+    EXPECT_FALSE(polled()) << "the instruments started without their settings";
+
+    sqlite3_exec(otherProgram, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(otherProgram);
+    EXPECT_TRUE(runUntil([&] { return polled() && !GetInstrumentManager()->instrumentSearchRunning(); }))
+        << "the start did not go on";
+    EXPECT_TRUE(runUntil([&] {
+        for (const auto& record : frame->monitor()->button(0)->records())
+            if (record->reason == L"The database " + databaseFile().wstring() +
+                                      L" can be read again: ORVANTA starts its instruments.")
+                return true;
+        return false;
+    })) << "not told that it can be read again";
+    EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 } // namespace

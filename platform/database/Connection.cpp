@@ -42,16 +42,17 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : m_pat
     }
 
     try {
-        // The time-out comes first so that switching the journal mode waits for other connections.
+        // The time-out comes first so that the first read waits for other connections' writes.
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         // Before the file is first read: only then does the engine keep the log's index in memory.
         if (mode == OpenMode::ReadWriteAlone)
             execute("PRAGMA locking_mode = EXCLUSIVE;");
         execute("PRAGMA foreign_keys = ON;");
-        // WAL lets readers go on while one connection writes. The mode is kept in the file, so this
-        // only changes anything on the first open; a file system without WAL support keeps the
-        // rollback journal that SQLite falls back to.
-        execute("PRAGMA journal_mode = WAL;");
+        // The journal mode is left as the file has it: switching it writes the file's header, which
+        // only the program that holds the database may do (createDatabase and upgradeSchema do). The
+        // file is read once now all the same, so that one that cannot be read as opened (a disk
+        // without room for the log's shared index, a file that is no database) fails the open.
+        execute("SELECT count(*) FROM sqlite_master;");
     } catch (...) {
         close();
         throw;

@@ -13,8 +13,10 @@ namespace platform::database {
 // One open connection to a database file, closed by the destructor. A connection is used by one
 // thread at a time.
 //
-// Every connection runs in WAL journal mode, with foreign keys enforced and a busy time-out, so a
-// writer that meets another connection's write transaction waits for it instead of failing.
+// Every connection runs with foreign keys enforced and a busy time-out, so a writer that meets
+// another connection's write transaction waits for it instead of failing. Opening writes nothing:
+// the file keeps its journal mode (files this release makes, and files it upgrades, are in WAL mode,
+// which lets readers go on while one connection writes).
 class ORVANTA_EXPORT Connection {
 public:
     enum class OpenMode {

@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform::database {
 
@@ -40,47 +45,101 @@ void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFil
 
 namespace {
 
+// One statement of the built-in schema that adds to a file what it lacks, and the object it makes.
+struct UpgradeStatement {
+    std::string name;
+    std::string sql;
+};
+
+// The name after "IF NOT EXISTS ": a quoted one whole, else up to a space or a parenthesis.
+std::string objectName(std::string_view rest) {
+    if (!rest.empty() && rest.front() == '"') {
+        const std::size_t close = rest.find('"', 1);
+        return std::string(
+            rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    }
+    return std::string(rest.substr(0, rest.find_first_of(" (\n")));
+}
+
 // The statements of the built-in schema that add to a file what it lacks (indexes, the link log and
 // its triggers), so an upgrade adds exactly what new files have. A trigger's body holds statements
 // of its own: it ends at its END.
-std::string upgradeStatements() {
+std::vector<UpgradeStatement> upgradeStatements() {
     constexpr std::string_view kCreate = "CREATE ";
     constexpr std::string_view kIfNotExists = " IF NOT EXISTS ";
     constexpr std::string_view kTrigger = "CREATE TRIGGER ";
     constexpr std::string_view kTriggerEnd = "\nEND;";
     const std::string_view schema = schemaSql();
-    std::string statements;
+    std::vector<UpgradeStatement> statements;
     for (std::size_t at = schema.find(kCreate); at != std::string_view::npos; at = schema.find(kCreate, at + 1)) {
         if (at != 0 && schema[at - 1] != '\n')
             continue;
         const std::size_t lineEnd = schema.find('\n', at);
-        if (schema.substr(at, lineEnd - at).find(kIfNotExists) == std::string_view::npos)
+        const std::size_t condition = schema.substr(at, lineEnd - at).find(kIfNotExists);
+        if (condition == std::string_view::npos)
             continue;
         const bool trigger = schema.substr(at, kTrigger.size()) == kTrigger;
         const std::size_t end = trigger ? schema.find(kTriggerEnd, at) : schema.find(';', at);
         if (end == std::string_view::npos)
             break;
         const std::size_t after = end + (trigger ? kTriggerEnd.size() : 1);
-        statements += schema.substr(at, after - at);
-        statements += '\n';
+        statements.push_back({objectName(schema.substr(at + condition + kIfNotExists.size())),
+                              std::string(schema.substr(at, after - at)) + "\n"});
         at = after - 1;
     }
     return statements;
 }
 
-} // namespace
+// Files of before the log dropped its entries with their rows may hold entries of rows gone.
+constexpr char kEntriesOfRowsGone[] =
+    " FROM \"VI Links\" WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.s_GUID = \"VI Links\".s_GUID)";
 
-void upgradeSchema(Connection& connection) {
-    applySchema(connection, upgradeStatements());
-    // Files of before the log dropped its entries with their rows may hold entries of rows gone.
-    // Looked for first: the deletion would take the file's write lock at every open.
-    constexpr char kEntriesOfRowsGone[] =
-        " FROM \"VI Links\" WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.s_GUID = \"VI Links\".s_GUID)";
+// What the file lacks of the built-in schema, found by reading only: a file that lacks nothing is
+// not written, nor locked for writing, at all.
+std::string missingStatements(Connection& connection) {
+    std::set<std::string, std::less<>> present;
+    Statement names(connection, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index', 'trigger')");
+    while (names.step())
+        present.insert(names.columnText(0));
+    names.reset();
+    std::string missing;
+    for (const UpgradeStatement& statement : upgradeStatements())
+        if (!present.contains(statement.name))
+            missing += statement.sql;
+    return missing;
+}
+
+bool holdsEntriesOfRowsGone(Connection& connection) {
     Statement gone(connection, std::string("SELECT EXISTS (SELECT 1") + kEntriesOfRowsGone + ")");
     const bool any = gone.step() && gone.columnInt64(0) != 0;
     gone.reset();
-    if (any)
+    return any;
+}
+
+std::string journalMode(Connection& connection) {
+    Statement mode(connection, "PRAGMA journal_mode");
+    std::string text = mode.step() ? mode.columnText(0) : std::string();
+    mode.reset();
+    return text;
+}
+
+} // namespace
+
+void upgradeSchema(Connection& connection) {
+    const std::string missing = missingStatements(connection);
+    if (!missing.empty())
+        applySchema(connection, missing);
+    if (holdsEntriesOfRowsGone(connection))
         applySchema(connection, std::string("DELETE") + kEntriesOfRowsGone);
+    // Files of older releases may still be in the rollback journal mode. The switch needs the file to
+    // itself; a file system without WAL support keeps the rollback journal SQLite falls back to,
+    // and a file that cannot be switched now works as it is until a later upgrade switches it.
+    if (journalMode(connection) != "wal") {
+        try {
+            connection.execute("PRAGMA journal_mode = WAL;");
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 void createDatabase(const std::filesystem::path& file) {
@@ -99,6 +158,8 @@ void createDatabase(const std::filesystem::path& file) {
 
     try {
         Connection connection(file, Connection::OpenMode::ReadWriteCreate);
+        // WAL lets readers go on while one connection writes; the mode is kept in the file.
+        connection.execute("PRAGMA journal_mode = WAL;");
         applySchema(connection, schemaSql());
     } catch (...) {
         // Leave no half-made database behind; the file is the one created above.
@@ -121,7 +182,21 @@ struct CheckResult {
 // Opens the file and runs its integrity check. Alone: read-write but changing nothing, with the file
 // locked to the connection and the log's index in its memory, which is how a file whose disk has no
 // room for the shared index is read.
-CheckResult runCheck(const std::filesystem::path& file, bool alone) {
+// The busy wait of a check, as long as a connection's, given up once its caller is stopped.
+int waitUnlessStopped(void* context, int count) {
+    constexpr int kStepMs = 10;
+    if (static_cast<const std::stop_token*>(context)->stop_requested() ||
+        count * kStepMs >= Connection::kBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    return 1;
+}
+
+int interruptOnceStopped(void* context) {
+    return static_cast<const std::stop_token*>(context)->stop_requested() ? 1 : 0;
+}
+
+CheckResult runCheck(const std::filesystem::path& file, bool alone, const std::stop_token& stop) {
     sqlite3* db = nullptr;
     const int flags = alone ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -134,7 +209,15 @@ CheckResult runCheck(const std::filesystem::path& file, bool alone) {
         return undecided(rc);
     if (useStrictQuoting(db) != SQLITE_OK)
         return {DatabaseState::Unreadable};
-    sqlite3_busy_timeout(db, Connection::kBusyTimeoutMs);
+    if (stop.stop_possible()) {
+        // The token outlives the handle: both end with this call.
+        sqlite3_busy_handler(db, waitUnlessStopped, const_cast<std::stop_token*>(&stop));
+        constexpr int kStepsBetweenLooks = 1000;
+        sqlite3_progress_handler(db, kStepsBetweenLooks, interruptOnceStopped,
+                                 const_cast<std::stop_token*>(&stop));
+    } else {
+        sqlite3_busy_timeout(db, Connection::kBusyTimeoutMs);
+    }
     if (alone) {
         // Nothing written, not even the close's checkpoint of the log into the file.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -182,9 +265,16 @@ bool noRoom(int systemError) {
     return systemError == ENOSPC || systemError == EDQUOT;
 }
 
+// Another connection's lock kept the check from reading the file.
+bool lockedOut(const CheckResult& result) {
+    return result.state == DatabaseState::Unreadable &&
+           (result.primaryCode == SQLITE_BUSY || result.primaryCode == SQLITE_LOCKED);
+}
+
 } // namespace
 
-DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError) {
+DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError,
+                            const std::stop_token& stop) {
     int ignored = 0;
     int& cause = systemError ? *systemError : ignored;
     cause = 0;
@@ -209,15 +299,17 @@ DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError)
         return DatabaseState::Empty;
     if (!file.is_absolute())
         return DatabaseState::Unreadable;
-    CheckResult result = runCheck(file, false);
+    CheckResult result = runCheck(file, false, stop);
     if (result.state != DatabaseState::Unreadable || !causedByTheSystem(result.primaryCode))
         return result.state;
     // Undecided: told apart only by a check that needs no room on the disk.
-    const CheckResult alone = runCheck(file, true);
+    const CheckResult alone = runCheck(file, true, stop);
     if (alone.state == DatabaseState::Damaged)
         return alone.state;
     if (alone.state == DatabaseState::Unreadable && !causedByTheSystem(alone.primaryCode))
         return alone.state;
+    if (lockedOut(result) && (lockedOut(alone) || alone.state == DatabaseState::Sound))
+        return DatabaseState::Busy;
     cause = result.systemError ? result.systemError : alone.systemError;
     if (noRoom(result.systemError) || result.primaryCode == SQLITE_FULL) {
         if (!noRoom(cause))

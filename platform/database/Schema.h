@@ -3,6 +3,7 @@
 #include "platform/system/Export.h"
 
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 
 namespace platform::database {
@@ -18,9 +19,11 @@ ORVANTA_EXPORT void applySchema(Connection& connection, std::string_view sql);
 ORVANTA_EXPORT void applySchemaFile(Connection& connection, const std::filesystem::path& sqlFile);
 
 // Brings a database made by an earlier release up to the built-in schema's indexes and its log of
-// the VI links (empty at first, with the triggers that keep it), and drops the log's entries of rows
-// the file no longer holds; the tables of the rows are left as they are. Safe to run on every open: what exists already is kept. Throws DatabaseError
-// (a file without a Samples table, for one).
+// the VI links (empty at first, with the triggers that keep it), drops the log's entries of rows
+// the file no longer holds, and switches a file still in the rollback journal mode to WAL; the
+// tables of the rows are left as they are. What is missing is looked for by reading first: a file
+// that lacks nothing is neither written nor locked for writing, so another program's write does not
+// make it fail. Throws DatabaseError (a file without a Samples table, for one).
 ORVANTA_EXPORT void upgradeSchema(Connection& connection);
 
 // Creates a new database file at an absolute path with the built-in schema. Refuses a path where a
@@ -36,10 +39,15 @@ enum class DatabaseState {
     Damaged,     // the integrity check finds faults
     DiskFull,    // sound, but its disk has no room for what opening it for work needs
     Unreachable, // cannot be read now for a cause of the system: its folder is not there or may not
-                 // be entered, a read fails, another program keeps it locked
+                 // be entered, a read fails
+    Busy,        // cannot be read now: another program keeps it locked past the busy time-out
 };
 // systemError, when given, is set to the system's error number behind DiskFull and Unreachable
-// (ENOSPC, ENOENT for a folder that is not there, EACCES, EIO, ...), else to 0.
-ORVANTA_EXPORT DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError = nullptr);
+// (ENOSPC, ENOENT for a folder that is not there, EACCES, EIO, ...), else to 0. It waits for another
+// program's lock as a connection does (twice, at most): a caller that must not wait that long runs it
+// on a thread of its own, whose stop ends the wait and the check at once (the answer then means
+// nothing).
+ORVANTA_EXPORT DatabaseState checkDatabase(const std::filesystem::path& file, int* systemError = nullptr,
+                                           const std::stop_token& stop = {});
 
 } // namespace platform::database

@@ -47,8 +47,9 @@ std::int64_t count(const std::filesystem::path& file, const std::string& sql) {
 
 } // namespace
 
-// A file made before the log of the VI links and the freed rowids, with a pair to make, and a folder
-// where the lock's file belongs: no pass changes the file. Once the lock is taken the pass pairs the
+// A file made before the log of the VI links and the freed rowids, in the rollback journal mode, with
+// a pair to make, and a folder where the lock's file belongs: no pass changes the file, its journal
+// mode included. Once the lock is taken the pass pairs the
 // rows, and the link is in the log that the upgrade added before.
 TEST(ViHoldTest, MarksAreWrittenOnlyWhileTheProgramHoldsTheDatabase) {
     platform::modules::setModuleFolder(outputFolder());
@@ -61,7 +62,7 @@ TEST(ViHoldTest, MarksAreWrittenOnlyWhileTheProgramHoldsTheDatabase) {
                            "DROP TABLE \"VI Links\"; DROP TRIGGER \"Sample Rowid Freed\";"
                            "DROP TRIGGER \"Sample Rowid Kept New\"; DROP TRIGGER \"Error Rowid Freed\";"
                            "DROP TRIGGER \"Error Rowid Kept New\"; DROP TABLE \"Freed Rowids\";"
-                           "PRAGMA wal_checkpoint(TRUNCATE);");
+                           "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE;");
     }
     const std::filesystem::path lock = db.file().string() + ".lock";
     std::filesystem::create_directory(lock);
@@ -78,6 +79,7 @@ TEST(ViHoldTest, MarksAreWrittenOnlyWhileTheProgramHoldsTheDatabase) {
         matcher.loadTray(0, L"LOW40\nHIGH100\n\t1");
         EXPECT_EQ(matcher.runMatching(), 0);
         EXPECT_TRUE(databaseBytes(db.file()) == before) << "the file changed without the lock";
+        EXPECT_FALSE(std::filesystem::exists(db.file().string() + "-wal")) << "its journal mode was switched";
         EXPECT_FALSE(db.paired(low));
 
         std::filesystem::remove(lock);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -400,6 +401,59 @@ void damagePages(const std::filesystem::path& file) {
     out.seekp(std::streamoff(size / 2));
     const std::string garbage(16384, '\x5a');
     out.write(garbage.data(), std::streamsize(garbage.size()));
+}
+
+namespace {
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// Only the program that holds a database changes it: opening and reading a file in the rollback
+// journal mode, as older releases left some, writes nothing to it, not even the mode (another
+// program may hold it so); the upgrade, which the holder runs, switches it to WAL.
+TEST(Schema, AFileInTheRollbackJournalModeIsSwitchedOnlyByTheUpgrade) {
+    ScratchDirectory directory;
+    const auto file = directory / "samples.mdb";
+    createDatabase(file);
+    {
+        Connection connection(file);
+        connection.execute("PRAGMA journal_mode = DELETE;");
+    }
+    const std::string before = bytesOf(file);
+    for (const auto mode : {Connection::OpenMode::ReadWrite, Connection::OpenMode::ReadWriteAlone}) {
+        Connection connection(file, mode);
+        EXPECT_EQ(countOf(connection, "SELECT count(*) FROM Samples"), 0);
+    }
+    EXPECT_EQ(checkDatabase(file), DatabaseState::Sound);
+    EXPECT_TRUE(bytesOf(file) == before) << "opened and read, the file changed";
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+
+    Connection holder(file);
+    upgradeSchema(holder);
+    Statement mode(holder, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.columnText(0), "wal");
+}
+
+// The holder's first open of a file that lacks nothing, while another program writes: the upgrade
+// reads, finds nothing to do, and neither waits for that program's write nor fails for it.
+TEST(Schema, TheUpgradeOfAFileThatLacksNothingTakesNoWriteLock) {
+    ScratchDirectory directory;
+    const auto file = directory / "samples.mdb";
+    createDatabase(file);
+    const std::string before = bytesOf(file);
+    Connection other(file);
+    other.execute("BEGIN IMMEDIATE; INSERT INTO Errors (Reason) VALUES ('Other program');");
+    Connection holder(file);
+    holder.execute("PRAGMA busy_timeout = 0;"); // any wait for the write lock fails at once
+    EXPECT_NO_THROW(upgradeSchema(holder));
+    EXPECT_FALSE(holder.inTransaction());
+    other.execute("ROLLBACK;");
+    EXPECT_TRUE(bytesOf(file) == before);
 }
 
 TEST(SchemaCheckTest, TheStartCheckTellsSoundFilesFromBadOnes) {
