@@ -23,6 +23,7 @@ enum LegacyStringId : unsigned {
     kStrSettingsUnread = 310, // "%s": port and address, "%s": the archive's text
     kStrSettingsRead = 311,
     kStrTraySettingsUnread = 312,
+    kStrSettingsCommandUnread = 313, // "%s": port and address
     kStrNotReadyPaused = 318,
     kStrParamsNotRestored = 490,
     kStrParamsRestoring = 491,
