@@ -171,9 +171,11 @@ TEST(ViHoldTest, MarksAreWrittenOnlyWhileTheProgramHoldsTheDatabase) {
     platform::modules::setModuleFolder({});
 }
 
-// Started while its record cannot be read, the matcher says so, pairs nothing, and neither OK nor its
-// end changes the record, though the file answers again by then.
-TEST(ViHoldTest, ARecordThatCouldNotBeReadAtTheStartIsNotSavedOver) {
+namespace {
+
+// For each way in: the lab, the matcher started while its record cannot be read, which it says once,
+// the test's steps with it, and the lab's file looked at after the matcher's end.
+void startUnread(const std::function<void(Lab&, CVIComparer&)>& steps, const std::function<void(Lab&)>& afterEnd) {
     ASSERT_NO_FATAL_FAILURE(dbtest::InstallReadSeam());
     for (const Failure& failure : kFailures) {
         SCOPED_TRACE(failure.name);
@@ -181,10 +183,23 @@ TEST(ViHoldTest, ARecordThatCouldNotBeReadAtTheStartIsNotSavedOver) {
         ASSERT_TRUE(lab.held);
         {
             CVIComparer matcher(lab.services, false);
-            EXPECT_TRUE(matcher.settingsUnread());
-            EXPECT_TRUE(matcher.settings().domains.empty());
+            ASSERT_TRUE(matcher.settingsUnread());
             ASSERT_EQ(lab.reasons.size(), 1u);
             EXPECT_TRUE(lab.reasons[0].starts_with(unreadLead())) << lab.reasons[0];
+            steps(lab, matcher);
+        }
+        afterEnd(lab);
+    }
+}
+
+} // namespace
+
+// Started while its record cannot be read, the matcher pairs nothing by its defaults, and neither OK
+// nor its end changes the record, though the file answers again by then.
+TEST(ViHoldTest, ARecordThatCouldNotBeReadAtTheStartIsNotSavedOver) {
+    startUnread(
+        [](Lab& lab, CVIComparer& matcher) {
+            EXPECT_TRUE(matcher.settings().domains.empty());
             lab.failing.reset();
             try {
                 matcher.applySettings({{{L"L9", L"H9"}}, true});
@@ -194,23 +209,18 @@ TEST(ViHoldTest, ARecordThatCouldNotBeReadAtTheStartIsNotSavedOver) {
                           platform::format::formatW(std::locale::classic(), moduleString(kSettingsNotSavedString),
                                                     moduleString(kStoredSettingsUnreadString)));
             }
-        }
-        EXPECT_EQ(lab.record(), lab.stored);
-        EXPECT_FALSE(lab.db.paired(lab.low));
-    }
+        },
+        [](Lab& lab) {
+            EXPECT_EQ(lab.record(), lab.stored);
+            EXPECT_FALSE(lab.db.paired(lab.low));
+        });
 }
 
 // Once the file answers, the next run reads the record, says so and pairs by it; the record is as
 // it was after the matcher's end.
 TEST(ViHoldTest, ARecordThatCouldNotBeReadIsReadOnceTheFileAnswersAndPairedBy) {
-    ASSERT_NO_FATAL_FAILURE(dbtest::InstallReadSeam());
-    for (const Failure& failure : kFailures) {
-        SCOPED_TRACE(failure.name);
-        Lab lab(failure);
-        ASSERT_TRUE(lab.held);
-        {
-            CVIComparer matcher(lab.services, false);
-            ASSERT_TRUE(matcher.settingsUnread());
+    startUnread(
+        [](Lab& lab, CVIComparer& matcher) {
             EXPECT_EQ(matcher.runMatching(), 0);
             EXPECT_EQ(lab.reasons.size(), 1u) << "said once";
             lab.failing.reset();
@@ -219,8 +229,9 @@ TEST(ViHoldTest, ARecordThatCouldNotBeReadIsReadOnceTheFileAnswersAndPairedBy) {
             EXPECT_EQ(matcher.settings().domains, (std::vector<ViDomain>{{L"L1, L2", L"H1"}}));
             ASSERT_EQ(lab.reasons.size(), 2u);
             EXPECT_EQ(lab.reasons[1], moduleString(kSettingsReadString));
-        }
-        EXPECT_TRUE(lab.db.paired(lab.low));
-        EXPECT_EQ(lab.record(), lab.stored);
-    }
+        },
+        [](Lab& lab) {
+            EXPECT_TRUE(lab.db.paired(lab.low));
+            EXPECT_EQ(lab.record(), lab.stored);
+        });
 }

@@ -21,7 +21,6 @@
 #include "utilities/ManualClock.h"
 #include "platform/system/Format.h"
 #include "viscocommon/ActionException.h"
-#include "viscocommon/ArchiveException.h"
 #include "viscocommon/InvalidException.h"
 
 #include <gtest/gtest.h>
@@ -681,24 +680,14 @@ TEST_F(CTrayViscometerTest, RestoredSettingsWhoseConstantsCannotBeSentSaySo) {
     EXPECT_EQ(sent("/3CPT"), 1);
 }
 
-// Services whose read of the stored settings fails while readFails is set, counting the archive's
-// save and restore dialogs.
+// Services that count the archive's save and restore dialogs.
 class UnreadSettingsServices : public RecordingServices {
 public:
-    bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
-        if (readFails) {
-            ExceptionInfo info;
-            info.reason = L"Unable to load " + id + L".";
-            throw ArchiveException(info);
-        }
-        return RecordingServices::restoreSettings(id, instrument);
-    }
     void saveSettingsAs(ViscometerInstrument&) override { ++savesAs; }
     int chooseSettings(ViscometerInstrument& instrument) override {
         ++choices;
         return RecordingServices::chooseSettings(instrument);
     }
-    std::atomic<bool> readFails{true};
     std::atomic<int> savesAs{0}, choices{0};
 };
 
@@ -725,6 +714,7 @@ public:
 // the commands work again.
 TEST_F(CTrayViscometerTest, SettingsThatCouldNotBeReadAreNeitherSavedUnderANameNorRestored) {
     const auto services = std::make_shared<UnreadSettingsServices>();
+    services->readFails = true;
     services->chosen = 15;
     const std::wstring port = m_port + L"U";
     std::unique_ptr<CTrayViscometer> unread =

@@ -7,12 +7,9 @@
 #include "minilx/actions/tests/ScriptedMiniLX.h"
 #include "minilx/driver/C_Viscometer.h"
 
-#include "viscocommon/ArchiveException.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace MINI_LX {
 namespace {
@@ -27,17 +24,7 @@ public:
         return restored;
     }
     void saveSettingsAs(ViscometerInstrument&) override { ++saves; }
-    // The stored settings cannot be read while readFails is set.
-    bool restoreSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
-        if (readFails) {
-            ExceptionInfo info;
-            info.reason = L"Unable to load " + id + L".";
-            throw ArchiveException(info);
-        }
-        return RecordingServices::restoreSettings(id, instrument);
-    }
     int restored = 0, saves = 0, choices = 0;
-    std::atomic<bool> readFails{false};
 };
 
 class SettingsActionTest : public ::testing::Test {
