@@ -243,7 +243,8 @@ TEST_F(ViMatchingTest, ARecordThatCouldNotBeReadIsSaidReadAgainByTheWorkerAndNev
             << "said once, at the first failure";
         EXPECT_EQ(reports->reasons.size(), answersLater ? 2u : 1u);
         EXPECT_EQ(m_record.saves, answersLater ? 1 : 0);
-        if (answersLater)
+        if (answersLater) {
             EXPECT_EQ(m_record.saved, L"LOW40\nHIGH100\n\t1");
+        }
     }
 }
