@@ -1,5 +1,6 @@
 #include "vicompare/CGenCfgVw.h"
 
+#include "platform/system/Format.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/CFrameWnd.h"
 #include "platform/ui/MessageBox.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 
 #include <cwctype>
+#include <locale>
 
 namespace ui = platform::ui;
 
@@ -87,6 +89,9 @@ void CGenCfgVw::OnInitialUpdate() {
     m_highEdit.SubclassDlgItem(kHighEdit, this);
 
     m_loadingRow = true;
+    // Looked at before the settings are taken: read in between, they are refused all the same. The
+    // worker reads them again; the view does not wait for the database itself.
+    m_showsDefaults = m_comparer.settingsUnread();
     const ViSettings settings = m_comparer.settings();
     for (std::size_t k = 0; k < settings.domains.size(); ++k) {
         const int row = m_domains.InsertItem(int(k), std::to_wstring(k));
@@ -196,6 +201,13 @@ void CGenCfgVw::apply() {
     if (const int row = selectedRow(); row >= 0) {
         m_domains.SetItemText(row, kLowColumn, m_lowEdit.GetWindowText());
         m_domains.SetItemText(row, kHighColumn, m_highEdit.GetWindowText());
+    }
+    if (m_showsDefaults) {
+        ui::AfxMessageBox(platform::format::formatW(std::locale(), moduleString(kSettingsNotSavedString),
+                                                    moduleString(kStoredSettingsUnreadString)),
+                          ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        closeFrame();
+        return;
     }
     ViSettings settings;
     settings.allowInvalid = m_allowInvalid.GetCheck() == ui::BST_CHECKED;

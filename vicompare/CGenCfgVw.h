@@ -54,6 +54,8 @@ private:
     platform::ui::CEdit m_lowEdit;
     platform::ui::CEdit m_highEdit;
     bool m_loadingRow = false;
+    // The stored settings were unread as the view opened: it shows the defaults, which OK never saves.
+    bool m_showsDefaults = false;
 };
 
 } // namespace VICOMPARE

@@ -35,9 +35,9 @@ std::wstring widen(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
-ArchiveException archiveFailure(unsigned stringId, const std::string& cause) {
+ArchiveException archiveFailure(unsigned stringId, const std::wstring& cause) {
     ExceptionInfo info;
-    info.reason = platform::format::formatW(std::locale::classic(), moduleString(stringId), widen(cause));
+    info.reason = platform::format::formatW(std::locale::classic(), moduleString(stringId), cause);
     info.instrumentType = CVIComparer::kType;
     return ArchiveException(info);
 }
@@ -49,7 +49,14 @@ ViComparerServices ViComparerServices::production() {
     services.store = [] { return std::make_unique<ViSampleStore>(workingDatabase()); };
     services.mayWrite = [] { return GetArchiveManager()->mayChangeDatabase(); };
     services.restore = [](ViscometerInstrument& instrument) {
-        GetInstrumentArchive()->loadSettings(CVIComparer::kRecordId, &instrument, kRestoreAll);
+        try {
+            GetInstrumentArchive()->loadSettings(CVIComparer::kRecordId, &instrument, kRestoreAll);
+            return true;
+        } catch (const ArchiveException& failure) {
+            if (failure.recordNotFound())
+                return false;
+            throw;
+        }
     };
     services.save = [](ViscometerInstrument& instrument) {
         GetInstrumentArchive()->saveSettings(CVIComparer::kRecordId, &instrument);
@@ -61,10 +68,11 @@ ViComparerServices ViComparerServices::production() {
 
 CVIComparer::CVIComparer(ViComparerServices services, bool startWorker)
     : m_services(std::move(services)), m_displayName(moduleString(kDisplayNameString)) {
-    try {
-        m_services.restore(*this);
-    } catch (const std::exception&) {
-        // No stored record (or none readable): no domain, invalid results allowed.
+    // No stored record: no domain, invalid results allowed. A record that could not be read is read
+    // again by the worker, every kSettingsRetry, and before each run.
+    {
+        std::lock_guard read(m_readLock);
+        readStoredSettings();
     }
     if (!startWorker)
         return;
@@ -76,11 +84,6 @@ CVIComparer::CVIComparer(ViComparerServices services, bool startWorker)
 }
 
 CVIComparer::~CVIComparer() {
-    try {
-        m_services.save(*this);
-    } catch (const std::exception&) {
-        // Saved on every OK of the configuration view already.
-    }
     {
         std::lock_guard lock(m_stopLock);
         m_stopping = true;
@@ -88,13 +91,68 @@ CVIComparer::~CVIComparer() {
     m_stopChanged.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    // The defaults kept while the record could not be read are not saved over it.
+    if (m_settingsUnread)
+        return;
+    try {
+        m_services.save(*this);
+    } catch (const std::exception&) {
+        // Saved on every OK of the configuration view already.
+    }
+}
+
+void CVIComparer::report(CViscoException& error) {
+    try {
+        m_services.report(error);
+    } catch (const std::exception&) {
+        // Without the core there is nobody to tell.
+    }
+}
+
+bool CVIComparer::readStoredSettings() {
+    std::wstring cause;
+    try {
+        if (!m_services.restore(*this)) {
+            // The record is gone (or never was): a new matcher after all.
+            std::lock_guard lock(m_lock);
+            m_settings = ViSettings();
+        }
+        m_settingsUnread = false;
+        return true;
+    } catch (const CViscoException& failure) {
+        cause = failure.getInfo().reason;
+    } catch (const std::exception& failure) {
+        cause = widen(failure.what());
+    }
+    // Said once, not at every retry.
+    if (!m_settingsUnread.exchange(true)) {
+        ArchiveException unread = archiveFailure(kSettingsUnreadString, cause);
+        report(unread);
+    }
+    return false;
+}
+
+bool CVIComparer::settingsRead() {
+    std::lock_guard read(m_readLock);
+    if (!m_settingsUnread)
+        return true;
+    if (!readStoredSettings())
+        return false;
+    ExceptionInfo info;
+    info.reason = moduleString(kSettingsReadString);
+    info.instrumentType = kType;
+    CViscoException readAtLast(info);
+    report(readAtLast);
+    return true;
 }
 
 void CVIComparer::workerMain() {
     std::unique_lock stop(m_stopLock);
     for (;;) {
-        // The interval counts from the end of the previous run.
-        if (m_stopChanged.wait_for(stop, kRunInterval, [this] { return m_stopping; }))
+        // The interval counts from the end of the previous run; a record that could not be read is
+        // tried again sooner.
+        const std::chrono::milliseconds interval = m_settingsUnread ? kSettingsRetry : kRunInterval;
+        if (m_stopChanged.wait_for(stop, interval, [this] { return m_stopping; }))
             return;
         stop.unlock();
         try {
@@ -112,20 +170,34 @@ ViSettings CVIComparer::settings() const {
 }
 
 void CVIComparer::applySettings(const ViSettings& settings) {
+    if (m_settingsUnread)
+        throw archiveFailure(kSettingsNotSavedString, moduleString(kStoredSettingsUnreadString));
     {
         std::lock_guard lock(m_lock);
         m_settings = settings;
     }
+    bool mayWrite = false;
+    try {
+        mayWrite = m_services.mayWrite();
+    } catch (const std::exception&) {
+        // Asked of the core; without it the store below says why.
+        mayWrite = true;
+    }
+    if (!mayWrite)
+        throw archiveFailure(kSettingsNotSavedString, moduleString(kDatabaseNotChangedString));
     try {
         m_services.save(*this);
     } catch (const CViscoException& error) {
-        throw archiveFailure(kSettingsNotSavedString, error.what());
+        throw archiveFailure(kSettingsNotSavedString, error.getInfo().reason);
     } catch (const std::exception& error) {
-        throw archiveFailure(kSettingsNotSavedString, error.what());
+        throw archiveFailure(kSettingsNotSavedString, widen(error.what()));
     }
 }
 
 int CVIComparer::runMatching() {
+    // Nothing is paired by the defaults kept in place of settings that could not be read.
+    if (!settingsRead())
+        return 0;
     std::lock_guard lock(m_lock);
     std::unique_ptr<ViSampleStore> store;
     try {
@@ -142,12 +214,9 @@ int CVIComparer::runMatching() {
         for (const ViDomain& domain : m_settings.domains)
             stored += matchDomain(*store, domain);
     } catch (const platform::database::DatabaseError& error) {
-        ArchiveException failure = archiveFailure(kPairNotStoredString, error.what());
-        try {
-            m_services.report(failure);
-        } catch (const std::exception&) {
-            // Without the core there is nobody to tell; the next run tries again.
-        }
+        // The next run tries again.
+        ArchiveException failure = archiveFailure(kPairNotStoredString, widen(error.what()));
+        report(failure);
     }
     return stored;
 }

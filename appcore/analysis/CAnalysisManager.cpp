@@ -32,6 +32,7 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr unsigned kLayoutRefusedString = 513;
+constexpr unsigned kConfigurationUnreadString = 502; // the configuration's ID, the archive's reason
 constexpr int kLayoutIntegers = 7;
 
 void showUnableToOpen() {
@@ -215,7 +216,12 @@ Analysis* CAnalysisManager::openAnalysis(std::wstring library, std::wstring type
         analysis->SetName(configurationId);
     try {
         archive()->loadConfiguration(configurationId, analysis.get());
-    } catch (const ArchiveException&) {
+    } catch (const ArchiveException& failure) {
+        if (!failure.recordNotFound()) {
+            // Not opened: what the user would define in its place could be saved over the record.
+            reportUnreadConfiguration(configurationId, failure.getInfo().reason);
+            return nullptr;
+        }
         viewExisting = true; // no such record: the user defines the configuration
     }
     if ((configurationId.empty() || viewExisting) && !editConfiguration(*analysis))
@@ -266,6 +272,16 @@ void CAnalysisManager::saveWindowLayout() {
                        normal.right, normal.bottom, placement.ptMinPosition.x, placement.ptMinPosition.y));
         }
     }
+    // The windows whose configurations could not be read at the start stay in the layout, at the
+    // bottom, for the next start; unless opened since.
+    for (auto kept = m_unreadLayoutLines.rbegin(); kept != m_unreadLayoutLines.rend(); ++kept) {
+        const std::wstring& configurationId = kept->first;
+        const bool open = std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
+            return entry.second.configurationId == configurationId;
+        });
+        if (!open)
+            m_layoutText.insert(0, kept->second + L"\n");
+    }
     APPCORE::writeWindowLayout(kLayoutValue, m_layoutText);
 }
 
@@ -308,7 +324,12 @@ void CAnalysisManager::restoreLayoutLine(const std::wstring& line) {
     if (configurationId.empty())
         configurationId = L"Default." + type;
 
+    m_restoringLayout = true;
+    m_configurationUnread = false;
     Analysis* analysis = openAnalysis(library, type, configurationId, false);
+    m_restoringLayout = false;
+    if (m_configurationUnread)
+        m_unreadLayoutLines.emplace_back(configurationId, line);
     ui::CWnd* window = analysis ? getAnalysisWindow(analysis) : nullptr;
     auto* frame = dynamic_cast<CChildFrame*>(window);
     APPCORE::MdiClientArea* area = mdiClientArea();
@@ -320,6 +341,21 @@ void CAnalysisManager::restoreLayoutLine(const std::wstring& line) {
     placement.rcNormalPosition = ui::CRect(fields[1], fields[2], fields[3], fields[4]);
     placement.ptMinPosition = ui::CPoint(fields[5], fields[6]);
     area->setFramePlacement(frame, placement);
+}
+
+void CAnalysisManager::reportUnreadConfiguration(const std::wstring& configurationId, const std::wstring& reason) {
+    const std::wstring text = platform::format::formatW(
+        std::locale(), APPCORE::LoadCoreString(kConfigurationUnreadString), configurationId, reason);
+    if (!m_restoringLayout) {
+        ui::AfxMessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return;
+    }
+    // At the start nobody is asked: the error monitor says it.
+    m_configurationUnread = true;
+    ExceptionInfo info;
+    info.reason = text;
+    CViscoException error(info);
+    GetInstrumentManager()->reportError(&error);
 }
 
 void CAnalysisManager::reportRefusedLayoutLine(const std::wstring& library, const std::wstring& type) {

@@ -8,6 +8,10 @@
 // alike (two new ones of a type) are told apart by a number after the title; the window's title is
 // what every list of the open analyses shows.
 //
+// A saved configuration that could not be read (unlike one that is not there, which the user
+// defines) is not opened, so that nothing defined in its place is saved over it: the user is told
+// why, or at the start the error monitor, and its window stays in the stored layout for the next start.
+//
 // Only libraries registered under "Analysis Packages" are loaded, and only from the program's
 // folder. Plug-in libraries that gave an analysis stay loaded until the process ends. GUI thread.
 
@@ -17,6 +21,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class AnalysisArchive;
@@ -74,10 +79,15 @@ private:
     Analysis* createAnalysis(const std::wstring& library, const std::wstring& type);
     void restoreLayoutLine(const std::wstring& line);
     void reportRefusedLayoutLine(const std::wstring& library, const std::wstring& type);
+    void reportUnreadConfiguration(const std::wstring& configurationId, const std::wstring& reason);
 
     AnalysisArchive* m_archive;
     std::list<Analysis*> m_open;                  // in opening order; owned
     std::vector<AnalysisListMonitor*> m_monitors; // null entries are free handles
     std::map<Analysis*, OpenAnalysisInfo> m_records;
     std::wstring m_layoutText;
+    bool m_restoringLayout = false;
+    bool m_configurationUnread = false; // the last layout line's configuration could not be read
+    // The layout lines of the start whose configurations could not be read: configuration ID, line.
+    std::vector<std::pair<std::wstring, std::wstring>> m_unreadLayoutLines;
 };

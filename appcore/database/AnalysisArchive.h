@@ -1,7 +1,8 @@
 #pragma once
 
 // The analysis archive: the State table as the analysis plug-ins use it, for their saved
-// configurations (ID "<name>.<analysis type>"). Failures throw ArchiveException. Handed out by
+// configurations (ID "<name>.<analysis type>"). Failures throw ArchiveException (a load of a record
+// that is not there: ArchiveException::recordNotFound, unlike one that could not be read). Handed out by
 // GetAnalysisArchive; lives until the process ends.
 
 #include "platform/system/Export.h"

@@ -77,6 +77,7 @@ void CStateArchive::ReadRecord(std::wstring id, std::wstring type, std::wstring&
     if (!FindRecord(id, std::move(type), output)) {
         ExceptionInfo info;
         info.reason = NotFoundText(id);
+        info.auxiliary = ArchiveException::kRecordNotFound;
         throw ArchiveException(info);
     }
 }

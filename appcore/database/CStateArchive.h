@@ -25,7 +25,7 @@ public:
     // Deletes the record with that ID, if there is one.
     void RemoveRecord(std::wstring id);
     // The state text of the record with that ID and type. A missing or empty record throws
-    // "'<ID>' not found in samples.mdb.".
+    // "'<ID>' not found in samples.mdb.", marked ArchiveException::recordNotFound.
     void ReadRecord(std::wstring id, std::wstring type, std::wstring& output);
     // As ReadRecord, except that a missing or empty record gives false instead of a failure.
     bool FindRecord(std::wstring id, std::wstring type, std::wstring& output);

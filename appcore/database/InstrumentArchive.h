@@ -1,7 +1,8 @@
 #pragma once
 
 // The instrument archive: the State table as the instruments use it, for their saved settings
-// (ID "<name>.<instrument type>"). Failures throw ArchiveException. Handed out by
+// (ID "<name>.<instrument type>"). Failures throw ArchiveException (a load of a record that is not
+// there: ArchiveException::recordNotFound, unlike one that could not be read). Handed out by
 // GetInstrumentArchive; lives until the process ends.
 
 #include "platform/system/Export.h"

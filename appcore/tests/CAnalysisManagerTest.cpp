@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,14 @@ public:
     }
     void loadState(std::wstring, std::wstring, std::wstring&) override {}
     void loadConfiguration(std::wstring id, Analysis* analysis) override {
-        auto record = m_records.find(id);
-        if (record == m_records.end() || record->second.first != analysis->GetType())
+        if (m_unreadable.count(id))
             throw ArchiveException(reasonOf(L"Unable to load " + id + L"."));
+        auto record = m_records.find(id);
+        if (record == m_records.end() || record->second.first != analysis->GetType()) {
+            ExceptionInfo info = reasonOf(L"'" + id + L"' not found in samples.mdb.");
+            info.auxiliary = ArchiveException::kRecordNotFound;
+            throw ArchiveException(info);
+        }
         analysis->SetConfiguration(record->second.second);
     }
     void loadConfiguration(std::wstring, int) override {}
@@ -78,6 +84,7 @@ public:
 
     std::map<std::wstring, std::pair<std::wstring, std::wstring>> m_records; // ID: type, state
     bool m_failDeletes = false;
+    std::set<std::wstring> m_unreadable; // IDs whose records cannot be read (the database failing)
 
 private:
     static ExceptionInfo reasonOf(const std::wstring& reason) {
@@ -353,6 +360,48 @@ TEST_F(CAnalysisManagerTest, LayoutLinesNamingUnregisteredLibrariesAreRefusedAnd
     ASSERT_EQ(openAnalyses().size(), 1u);
     EXPECT_EQ(m_control.created, 1);
     EXPECT_EQ(m_control.configurations, std::vector<std::wstring>{L"drops=1"});
+}
+
+// A saved configuration that could not be read, unlike one that is not there, is not opened (what
+// the user would define in its place could be saved over it): the user is told why, at the start the
+// error monitor, and its window stays in the stored layout until it opens.
+TEST_F(CAnalysisManagerTest, AConfigurationThatCouldNotBeReadIsNotOpenedAndKeepsItsPlaceInTheLayout) {
+    const std::wstring id = L"Daily.Drop Times";
+    const std::wstring unread = L"The configuration Daily.Drop Times could not be read: Unable to load Daily.Drop "
+                                L"Times. It is not opened, so that nothing is saved over it; open it again once "
+                                L"the database answers.";
+    m_archive.storeState(id, kDrops, L"drops=3");
+    m_archive.m_unreadable = {id};
+    EXPECT_EQ(m_manager->openAnalysis(kLibrary, kDrops, id, false), nullptr);
+    EXPECT_EQ(m_messages, std::vector<std::wstring>{unread});
+    EXPECT_EQ(m_control.edits, 0);
+    EXPECT_TRUE(openAnalyses().empty());
+
+    m_messages.clear();
+    const std::wstring line = L"appcore_test_analysis.dll,Drop Times,Daily.Drop Times,1,30,40,230,190,-1,-1,";
+    reg::writeString(reg::kLocalMachine, kProductKey, CAnalysisManager::kLayoutValue,
+                     L"appcore_test_analysis.dll,Viscosity Report,,1,10,20,310,220,-1,-1,\n" + line + L"\n");
+    m_archive.storeState(L"Default.Viscosity Report", kReport, L"bath=40");
+    ErrorMonitor errors;
+    const int handle = GetInstrumentManager()->addMonitor(&errors);
+    m_manager->restoreWindowLayout();
+    GetInstrumentManager()->removeMonitor(handle);
+    EXPECT_EQ(errors.m_errors, std::vector<std::wstring>{unread});
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(openAnalyses().size(), 1u);
+    EXPECT_EQ(m_control.edits, 0);
+
+    m_manager->saveWindowLayout();
+    const std::wstring kept = storedLayout();
+    EXPECT_TRUE(kept.starts_with(line + L"\n")) << kept;
+    EXPECT_NE(kept.find(L"Viscosity Report"), std::wstring::npos) << kept;
+
+    // Opened once it can be read: in the layout once, as its window is.
+    m_archive.m_unreadable.clear();
+    ASSERT_NE(m_manager->openAnalysis(kLibrary, kDrops, id, false), nullptr);
+    m_manager->saveWindowLayout();
+    const std::wstring layout = storedLayout();
+    EXPECT_EQ(layout.find(id), layout.rfind(id)) << layout;
 }
 
 TEST_F(CAnalysisManagerTest, ChooserHelpIsLookedForInTheProgramsFolderAndTheHelpPathKept) {

@@ -7,14 +7,22 @@
 
 namespace LX_41 {
 
+bool TellSettingsUnread(C_Viscometer& instrument) {
+    const std::wstring refusal = instrument.UnreadSettingsRefusal();
+    if (refusal.empty())
+        return false;
+    instrument.Services().tellUser(refusal);
+    return true;
+}
+
 bool CSaveInstrAction::edit() {
-    if (UserMayApply())
+    if (UserMayApply() && !TellSettingsUnread(Instrument()))
         Instrument().Services().saveSettingsAs(Instrument());
     return true;
 }
 
 bool CLoadInstrAction::edit() {
-    if (!UserMayApply())
+    if (!UserMayApply() || TellSettingsUnread(Instrument()))
         return true;
     CTrayViscometer& instrument = Instrument();
     if (instrument.Services().chooseSettings(instrument) > 1) {

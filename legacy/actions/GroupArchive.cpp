@@ -2,6 +2,7 @@
 
 #include "appcore/database/InstrumentArchive.h"
 #include "appcore/instruments/ViscometerInstrument.h"
+#include "legacy/driver/C_Viscometer.h"
 #include "viscocommon/ArchiveException.h"
 
 #include <algorithm>
@@ -22,6 +23,13 @@ bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
                return std::towlower(x) == std::towlower(y);
            });
+}
+
+// Why the slot's instrument takes no part in a save or restore: its stored settings could not be
+// read (the defaults it holds would be saved, or what was restored replaced once they are read).
+std::wstring UnreadRefusal(const GroupArchive::Slot& slot) {
+    auto* driver = dynamic_cast<C_Viscometer*>(slot.instrument);
+    return driver ? driver->UnreadSettingsRefusal() : std::wstring();
 }
 
 } // namespace
@@ -83,6 +91,10 @@ GroupArchive::Result GroupArchive::Save(InstrumentArchive& archive, const std::w
     for (const Slot& slot : slots) {
         if (!slot.instrument || !slot.checked)
             continue;
+        if (std::wstring refusal = UnreadRefusal(slot); !refusal.empty()) {
+            result.failures.push_back(std::move(refusal));
+            continue;
+        }
         const std::wstring settingsName = SettingsName(name, slot.address);
         slot.instrument->setSettingsName(settingsName);
         try {
@@ -103,6 +115,10 @@ GroupArchive::Result GroupArchive::Restore(InstrumentArchive& archive, const std
     for (const Slot& slot : slots) {
         if (!slot.instrument || !slot.checked)
             continue;
+        if (std::wstring refusal = UnreadRefusal(slot); !refusal.empty()) {
+            result.failures.push_back(std::move(refusal));
+            continue;
+        }
         try {
             archive.loadSettings(RecordId(*selected, slot.address, slot.instrument->getType()), slot.instrument,
                                  InstrumentArchive::kRestoreSampleInformation);

@@ -54,12 +54,14 @@ public:
 
     // Stores every checked instrument's settings under the name (trimmed). A name the configurations
     // already have (in any case, as the list finds it) is overwritten only when confirmOverwrite says
-    // so. A failure of one instrument's record leaves the others to be stored.
+    // so. A failure of one instrument's record leaves the others to be stored; an instrument whose
+    // own stored settings could not be read is not stored, and says why, as a failure.
     static Result Save(InstrumentArchive& archive, const std::wstring& name, const std::vector<std::wstring>& existing,
                        const std::vector<Slot>& slots, const std::function<bool()>& confirmOverwrite);
     // Restores the selected configuration (none selected: nothing happens) into every checked
     // instrument as sample information (flag 1), telling the monitors after each. A failure of one
-    // instrument's record leaves the others to be restored.
+    // instrument's record leaves the others to be restored; an instrument whose own stored settings
+    // could not be read is not restored into, and says why, as a failure.
     static Result Restore(InstrumentArchive& archive, const std::wstring* selected, const std::vector<Slot>& slots,
                           const std::function<void()>& notifyMonitors);
 };

@@ -163,6 +163,12 @@ bool C_Viscometer::StoreSettingsChecked() {
     return !m_settingsUnread && m_services->storeSettingsChecked(SettingsId(), *this);
 }
 
+std::wstring C_Viscometer::UnreadSettingsRefusal() {
+    if (!m_settingsUnread)
+        return {};
+    return platform::format::formatW(std::locale(), LoadLegacyString(kStrSettingsCommandUnread), PortAndAddress());
+}
+
 void C_Viscometer::StoreAndDisconnect() {
     StopSettingsRetry();
     // Settings that could not be read are not replaced by the defaults kept meanwhile.

@@ -109,6 +109,10 @@ public:
     // storing nothing, while the stored settings could not be read, or when the archive failed (it
     // reports its own failure).
     bool StoreSettingsChecked();
+    // While the stored settings could not be read: why a command that saves the settings under a
+    // name or restores a named record into the instrument does nothing (the defaults held would be
+    // saved, or what was restored replaced by the record once read). Empty once they are read.
+    std::wstring UnreadSettingsRefusal();
 
     // ---- ViscometerInstrument: identity and connection ----
     std::wstring getType() override;

@@ -1,5 +1,6 @@
 #include "minilx/actions/CInstrSettingsActions.h"
 
+#include "legacy/actions/CInstrSettingsActions.h"
 #include "legacy/driver/IViscometerServices.h"
 #include "minilx/driver/C_Viscometer.h"
 
@@ -12,7 +13,7 @@ std::unique_ptr<CSaveInstrAction> CSaveInstrAction::Create(C_Viscometer& instrum
 std::wstring CSaveInstrAction::GetActionName(C_Viscometer& instrument) { return CSaveInstrAction(instrument).getName(); }
 
 bool CSaveInstrAction::edit() {
-    if (UserMayApply())
+    if (UserMayApply() && !LX_41::TellSettingsUnread(Viscometer()))
         Viscometer().Services().saveSettingsAs(Viscometer());
     return true;
 }
@@ -24,7 +25,7 @@ std::unique_ptr<CLoadInstrAction> CLoadInstrAction::Create(C_Viscometer& instrum
 std::wstring CLoadInstrAction::GetActionName(C_Viscometer& instrument) { return CLoadInstrAction(instrument).getName(); }
 
 bool CLoadInstrAction::edit() {
-    if (!UserMayApply())
+    if (!UserMayApply() || LX_41::TellSettingsUnread(Viscometer()))
         return true;
     C_Viscometer& instrument = Viscometer();
     // 1 is the sample information alone: nothing the instrument holds has changed.

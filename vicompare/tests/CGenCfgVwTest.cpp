@@ -5,7 +5,10 @@
 #include "vicompare/CGenConfigAction.h"
 #include "vicompare/CVIComparer.h"
 #include "vicompare/CVIComparerListCtrl.h"
+#include "vicompare/ViStrings.h"
 #include "vicompare/tests/ViTestDatabase.h"
+#include "viscocommon/ArchiveException.h"
+#include "platform/system/Format.h"
 #include "platform/system/Resources.h"
 #include "platform/ui/CButton.h"
 #include "platform/ui/CListBox.h"
@@ -24,7 +27,9 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <locale>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,27 @@ namespace ui = platform::ui;
 using namespace VICOMPARE;
 
 namespace {
+
+constexpr wchar_t kStored[] = L"T1\nT7\nT2\nT8\nT4\nT9\n\t1";
+
+// The text of a message box the view shows, the box answered OK.
+class MessageBoxes {
+public:
+    MessageBoxes()
+        : m_hook([this](ui::ModalRequest& request) {
+              if (request.kind == ui::ModalKind::MessageBox)
+                  texts.push_back(request.text);
+              return ui::IDOK;
+          }) {}
+    std::vector<std::wstring> texts;
+
+private:
+    ui::ScopedModalHook m_hook;
+};
+
+std::wstring notSaved(const std::wstring& cause) {
+    return platform::format::formatW(std::locale::classic(), moduleString(kSettingsNotSavedString), cause);
+}
 
 class CGenCfgVwTest : public ::testing::Test {
 protected:
@@ -44,16 +70,22 @@ protected:
         m_db.addRow("T3", "A", "2026-03-02 08:00:00");
         m_db.addRow("  ", "A", "2026-03-02 08:00:00"); // blanks only: not offered
 
+        m_comparer = std::make_unique<CVIComparer>(services(), false);
+    }
+
+    ViComparerServices services() {
         ViComparerServices services;
         const std::filesystem::path file = m_db.file();
         services.store = [file] { return std::make_unique<ViSampleStore>(file); };
+        services.mayWrite = [] { return true; };
         services.restore = [](ViscometerInstrument& instrument) {
-            instrument.loadTray(15, L"T1\nT7\nT2\nT8\nT4\nT9\n\t1");
+            instrument.loadTray(15, kStored);
+            return true;
         };
         services.save = [this](ViscometerInstrument&) { ++m_saves; };
         services.userLevel = [] { return 50; };
         services.report = [](CViscoException&) {};
-        m_comparer = std::make_unique<CVIComparer>(std::move(services), false);
+        return services;
     }
 
     void TearDown() override {
@@ -230,4 +262,76 @@ TEST_F(CGenCfgVwTest, CancelLeavesTheInstrumentAlone) {
     settle();
     EXPECT_EQ(m_comparer->settings().domains.size(), 3u);
     EXPECT_EQ(m_saves, 0);
+}
+
+// OK says why the settings were not saved, in the module's words: the database this program may not
+// change now (nothing written; the settings in effect), and a store the archive refused (its reason,
+// not the name of the exception).
+TEST_F(CGenCfgVwTest, OkSaysWhyTheSettingsCouldNotBeSaved) {
+    const std::wstring refusal = L"Unable to store VICOMPARER: the disk of the database is full.";
+    struct Case {
+        const char* name;
+        bool mayWrite;
+        bool saveRefused;
+        std::wstring cause;
+        int saves;
+    };
+    const Case cases[] = {
+        {"the database may not be changed", false, false, moduleString(kDatabaseNotChangedString), 0},
+        {"the store is refused", true, true, refusal, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViComparerServices services = this->services();
+        services.mayWrite = [mayWrite = c.mayWrite] { return mayWrite; };
+        services.save = [this, refused = c.saveRefused, refusal](ViscometerInstrument&) {
+            ++m_saves;
+            if (refused) {
+                ExceptionInfo info;
+                info.reason = refusal;
+                throw ArchiveException(info);
+            }
+        };
+        m_comparer = std::make_unique<CVIComparer>(std::move(services), false);
+        m_saves = 0; // the matcher replaced saved at its end
+        CGenCfgVw& view = open();
+        view.deleteDomain();
+        MessageBoxes boxes;
+        view.apply();
+        settle();
+        EXPECT_EQ(boxes.texts, std::vector<std::wstring>{notSaved(c.cause)});
+        EXPECT_EQ(m_saves, c.saves);
+        EXPECT_EQ(m_comparer->settings().domains.size(), 2u) << "the settings are in effect all the same";
+    }
+}
+
+// A window opened while the stored settings could not be read shows the defaults: its OK saves
+// nothing and puts nothing into effect, though the settings have been read by then, and says why.
+TEST_F(CGenCfgVwTest, OkOfAWindowOpenedOnUnreadSettingsSavesNothing) {
+    auto answers = std::make_shared<bool>(false);
+    ViComparerServices services = this->services();
+    services.restore = [answers](ViscometerInstrument& instrument) {
+        if (!*answers) {
+            ExceptionInfo info;
+            info.reason = L"Unable to load VICOMPARER.";
+            throw ArchiveException(info);
+        }
+        instrument.loadTray(15, kStored);
+        return true;
+    };
+    m_comparer = std::make_unique<CVIComparer>(std::move(services), false);
+    m_saves = 0;
+    ASSERT_TRUE(m_comparer->settingsUnread());
+    CGenCfgVw& view = open();
+    EXPECT_EQ(rows(view).GetItemCount(), 0);
+    view.addDomain();
+    *answers = true;
+    ASSERT_TRUE(m_comparer->settingsRead());
+    MessageBoxes boxes;
+    view.apply();
+    settle();
+    EXPECT_EQ(boxes.texts, std::vector<std::wstring>{notSaved(moduleString(kStoredSettingsUnreadString))});
+    EXPECT_EQ(m_saves, 0);
+    EXPECT_EQ(m_comparer->settings().domains.size(), 3u) << "the stored settings were replaced";
+    EXPECT_EQ(CGenCfgFrame::find(m_comparer->getDisplayName()), nullptr);
 }

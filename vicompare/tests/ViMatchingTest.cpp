@@ -1,11 +1,20 @@
 // The pairing rules, run by the instrument on a fixture database.
 
 #include "vicompare/CVIComparer.h"
+#include "vicompare/ViStrings.h"
 #include "vicompare/tests/ViTestDatabase.h"
 #include "platform/database/DatabaseError.h"
+#include "platform/system/Format.h"
+#include "viscocommon/ArchiveException.h"
 #include "viscocommon/CViscoException.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <locale>
+#include <mutex>
 
 using namespace VICOMPARE;
 
@@ -13,6 +22,7 @@ namespace {
 
 constexpr char kLow[] = "LOW40";
 constexpr char kHigh[] = "HIGH100";
+constexpr wchar_t kCause[] = L"Unable to load VICOMPARER.";
 
 struct Services {
     int saves = 0;
@@ -24,7 +34,7 @@ ViComparerServices servicesFor(const std::filesystem::path& file, Services& reco
     ViComparerServices services;
     services.store = [file] { return std::make_unique<ViSampleStore>(file); };
     services.mayWrite = [] { return true; };
-    services.restore = [](ViscometerInstrument&) { throw std::runtime_error("no record"); };
+    services.restore = [](ViscometerInstrument&) { return false; }; // a new matcher
     services.save = [&record](ViscometerInstrument& instrument) {
         ++record.saves;
         record.saved = instrument.saveTray();
@@ -175,5 +185,66 @@ TEST_F(ViMatchingTest, OnlyManagersGetTheConfigureEntry) {
         }
         EXPECT_ANY_THROW(delete instrument.createConfigAction(1));
         EXPECT_ANY_THROW(delete instrument.createServiceAction(0));
+    }
+}
+
+// A record that could not be read is said once; the defaults kept meanwhile are neither applied over
+// nor saved, by OK or at the end. The worker reads it again by itself, says so, and saves the
+// settings it read at its end.
+TEST_F(ViMatchingTest, ARecordThatCouldNotBeReadIsSaidReadAgainByTheWorkerAndNeverSavedOver) {
+    struct Reports {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::wstring> reasons;
+    };
+    for (const bool answersLater : {false, true}) {
+        SCOPED_TRACE(answersLater ? "read by the worker" : "ended unread");
+        auto answers = std::make_shared<std::atomic<bool>>(false);
+        auto reports = std::make_shared<Reports>();
+        ViComparerServices services = servicesFor(m_db.file(), m_record);
+        services.restore = [answers](ViscometerInstrument& instrument) {
+            if (!*answers) {
+                ExceptionInfo info;
+                info.reason = kCause;
+                throw ArchiveException(info);
+            }
+            instrument.loadTray(15, L"LOW40\nHIGH100\n\t1");
+            return true;
+        };
+        services.report = [reports](CViscoException& error) {
+            std::lock_guard lock(reports->lock);
+            reports->reasons.push_back(error.getInfo().reason);
+            reports->changed.notify_all();
+        };
+        m_record.saves = 0;
+        {
+            CVIComparer matcher(std::move(services), answersLater);
+            EXPECT_TRUE(matcher.settingsUnread());
+            EXPECT_EQ(matcher.runMatching(), 0);
+            EXPECT_THROW(matcher.applySettings({{{L"A", L"B"}}, true}), ArchiveException);
+            EXPECT_TRUE(matcher.settings().domains.empty());
+            if (answersLater) {
+                *answers = true;
+                std::unique_lock lock(reports->lock);
+                ASSERT_TRUE(reports->changed.wait_for(lock, std::chrono::seconds(60),
+                                                      [&] { return reports->reasons.size() >= 2; }))
+                    << "the worker did not read the record again";
+                EXPECT_EQ(reports->reasons[1], moduleString(kSettingsReadString));
+                lock.unlock();
+                EXPECT_FALSE(matcher.settingsUnread());
+                EXPECT_EQ(matcher.settings().domains, (std::vector<ViDomain>{{L"LOW40", L"HIGH100"}}));
+            }
+            EXPECT_EQ(m_record.saves, 0);
+        }
+        std::lock_guard lock(reports->lock);
+        ASSERT_FALSE(reports->reasons.empty());
+        EXPECT_EQ(reports->reasons[0],
+                  platform::format::formatW(std::locale::classic(), moduleString(kSettingsUnreadString), kCause))
+            << "said once, at the first failure";
+        EXPECT_EQ(reports->reasons.size(), answersLater ? 2u : 1u);
+        EXPECT_EQ(m_record.saves, answersLater ? 1 : 0);
+        if (answersLater) {
+            EXPECT_EQ(m_record.saved, L"LOW40\nHIGH100\n\t1");
+        }
     }
 }

@@ -1,6 +1,7 @@
 // The tray layer against a scripted instrument behind a simulated serial port, in virtual time:
 // tray runs with advances, pauses, resumes and aborts, the text record, and the action menus.
 
+#include "appcore/database/InstrumentArchive.h"
 #include "appcore/instruments/ActionWatcher.h"
 #include "appcore/instruments/TrayWatcher.h"
 #include "framework/InterimPortManager.h"
@@ -11,12 +12,14 @@
 #include "legacy/actions/CNullAction.h"
 #include "legacy/actions/CTestStateMachine.h"
 #include "legacy/actions/CWashStateMachine.h"
+#include "legacy/actions/GroupArchive.h"
 #include "platform/system/Resources.h"
 #include "legacy/actions/CTrayViscometer.h"
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/record/RecordText.h"
 #include "utilities/ManualClock.h"
+#include "platform/system/Format.h"
 #include "viscocommon/ActionException.h"
 #include "viscocommon/InvalidException.h"
 
@@ -725,6 +728,76 @@ TEST_F(CTrayViscometerTest, RestoredSettingsWhoseConstantsCannotBeSentSaySo) {
     ASSERT_TRUE(runUntil([&] { return sent("/3CTE") > 0; })) << "the restored settings go on to the temperature";
     EXPECT_EQ(sent("/3CKV"), 0);
     EXPECT_EQ(sent("/3CPT"), 1);
+}
+
+// Services that count the archive's save and restore dialogs.
+class UnreadSettingsServices : public RecordingServices {
+public:
+    void saveSettingsAs(ViscometerInstrument&) override { ++savesAs; }
+    int chooseSettings(ViscometerInstrument& instrument) override {
+        ++choices;
+        return RecordingServices::chooseSettings(instrument);
+    }
+    std::atomic<int> savesAs{0}, choices{0};
+};
+
+// The group configuration's archive: what it was asked to store and load.
+class GroupRecords : public InstrumentArchive {
+public:
+    void deleteState(std::wstring) override {}
+    void loadSettings(std::wstring id, ViscometerInstrument*, int) override { calls.push_back(L"load " + id); }
+    void loadSettings(std::wstring, int, int, int) override {}
+    int chooseSettings(ViscometerInstrument*) override { return 0; }
+    int chooseGroup(const int*) override { return -1; }
+    void listStates(std::vector<std::wstring>&, std::wstring) override {}
+    void saveGroupSettingsAs(const int*) override {}
+    void saveSettingsAs(ViscometerInstrument*) override {}
+    void saveSettingsAs(int, int) override {}
+    void saveSettings(std::wstring, int, int) override {}
+    void saveSettings(std::wstring id, ViscometerInstrument*) override { calls.push_back(L"save " + id); }
+    std::vector<std::wstring> calls;
+};
+
+// While its stored settings could not be read, the instrument's settings are neither saved under a
+// name nor restored from one, by its own commands or its group's: the defaults it holds would be
+// saved, or what was restored replaced once the record is read. The user is told why. Once read,
+// the commands work again.
+TEST_F(CTrayViscometerTest, SettingsThatCouldNotBeReadAreNeitherSavedUnderANameNorRestored) {
+    const auto services = std::make_shared<UnreadSettingsServices>();
+    services->readFails = true;
+    services->chosen = 15;
+    const std::wstring port = m_port + L"U";
+    std::unique_ptr<CTrayViscometer> unread =
+        CTrayViscometer::Create(ScriptedSetup(port, std::make_shared<ScriptedPeer>(), services, m_clock));
+    ASSERT_TRUE(unread->SettingsUnread());
+    const std::wstring refusal = unread->UnreadSettingsRefusal();
+    EXPECT_EQ(refusal, platform::format::formatW(std::locale::classic(), LoadLegacyString(kStrSettingsCommandUnread),
+                                                 unread->PortAndAddress()));
+    unread->setSettingsName(L"lab");
+
+    for (int id : {5, 6}) // Save and Restore Instrument and Tray Settings
+        EXPECT_TRUE(std::unique_ptr<Action>(unread->createAction(id))->edit());
+    EXPECT_EQ(services->savesAs, 0);
+    EXPECT_EQ(services->choices, 0);
+    EXPECT_EQ(services->told(), (std::vector<std::wstring>{refusal, refusal}));
+
+    GroupRecords records;
+    const std::vector<GroupArchive::Slot> slots{{unread.get(), L'3', true}};
+    const std::wstring name = L"night";
+    EXPECT_EQ(GroupArchive::Save(records, name, {}, slots, nullptr).failures, std::vector<std::wstring>{refusal});
+    EXPECT_EQ(GroupArchive::Restore(records, &name, slots, nullptr).failures, std::vector<std::wstring>{refusal});
+    EXPECT_TRUE(records.calls.empty());
+    EXPECT_EQ(unread->getSettingsName(), L"lab");
+
+    services->readFails = false;
+    ASSERT_TRUE(runUntil([&] { return !unread->SettingsUnread(); })) << "the settings were not read again";
+    EXPECT_TRUE(unread->UnreadSettingsRefusal().empty());
+    EXPECT_TRUE(std::unique_ptr<Action>(unread->createAction(5))->edit());
+    EXPECT_EQ(services->savesAs, 1);
+    EXPECT_TRUE(GroupArchive::Save(records, name, {}, slots, nullptr).failures.empty());
+    EXPECT_EQ(records.calls, std::vector<std::wstring>{L"save night:3.LX41"});
+    unread.reset();
+    ORVANTA_CMN::GetPortManager().closePort(port);
 }
 
 TEST_F(CTrayViscometerTest, TheTextRecordRoundTripsTraysAndSecurityLevels) {

@@ -14,12 +14,11 @@
 #include "legacy/driver/tests/LegacyTestPeer.h"
 #include "legacy/protocol/LegacyTexts.h"
 #include "legacy/simulator/SimulatedPortDevice.h"
+#include "platform/database/tests/FailingFile.h"
 #include "platform/system/Format.h"
 #include "viscocommon/ActionException.h"
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <atomic>
 #include <functional>
@@ -33,108 +32,7 @@ using namespace test;
 using namespace std::chrono_literals;
 namespace db = platform::database;
 
-// ---- The I/O seam: the system's own file layer, whose reads fail while g_readsFail is set ----
-
-std::atomic<bool> g_readsFail{false};
-sqlite3_vfs* g_system = nullptr;
-
-// The seam's file, with the system's file right behind it.
-struct SeamFile {
-    sqlite3_file base;
-};
-
-sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<SeamFile*>(file) + 1); }
-
-template <auto Method, class... Args> int forward(sqlite3_file* file, Args... args) {
-    sqlite3_file* inner = real(file);
-    return (inner->pMethods->*Method)(inner, args...);
-}
-
-int seamRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-    if (g_readsFail)
-        return SQLITE_IOERR_READ;
-    return forward<&sqlite3_io_methods::xRead>(file, buffer, amount, offset);
-}
-
-// A page mapped into memory would be read without a read call.
-int seamFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** page) {
-    if (g_readsFail) {
-        *page = nullptr;
-        return SQLITE_OK;
-    }
-    return forward<&sqlite3_io_methods::xFetch>(file, offset, amount, page);
-}
-
-void seamBarrier(sqlite3_file* file) {
-    sqlite3_file* inner = real(file);
-    inner->pMethods->xShmBarrier(inner);
-}
-
-const sqlite3_io_methods kSeamMethods = {
-    3,
-    forward<&sqlite3_io_methods::xClose>,
-    seamRead,
-    forward<&sqlite3_io_methods::xWrite, const void*, int, sqlite3_int64>,
-    forward<&sqlite3_io_methods::xTruncate, sqlite3_int64>,
-    forward<&sqlite3_io_methods::xSync, int>,
-    forward<&sqlite3_io_methods::xFileSize, sqlite3_int64*>,
-    forward<&sqlite3_io_methods::xLock, int>,
-    forward<&sqlite3_io_methods::xUnlock, int>,
-    forward<&sqlite3_io_methods::xCheckReservedLock, int*>,
-    forward<&sqlite3_io_methods::xFileControl, int, void*>,
-    forward<&sqlite3_io_methods::xSectorSize>,
-    forward<&sqlite3_io_methods::xDeviceCharacteristics>,
-    forward<&sqlite3_io_methods::xShmMap, int, int, int, void volatile**>,
-    forward<&sqlite3_io_methods::xShmLock, int, int, int>,
-    seamBarrier,
-    forward<&sqlite3_io_methods::xShmUnmap, int>,
-    seamFetch,
-    forward<&sqlite3_io_methods::xUnfetch, sqlite3_int64, void*>,
-};
-
-int seamOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    sqlite3_file* inner = real(file);
-    inner->pMethods = nullptr;
-    const int rc = g_system->xOpen(g_system, name, inner, flags, outFlags);
-    file->pMethods = inner->pMethods ? &kSeamMethods : nullptr;
-    return rc;
-}
-
-// Made the process's default before the database thread opens the test file.
-void InstallSeam() {
-    static sqlite3_vfs seam = [] {
-        g_system = sqlite3_vfs_find(nullptr);
-        sqlite3_vfs vfs = *g_system;
-        vfs.zName = "io-seam";
-        vfs.szOsFile = int(sizeof(SeamFile)) + g_system->szOsFile;
-        vfs.xOpen = seamOpen;
-        return vfs;
-    }();
-    static const bool installed = sqlite3_vfs_register(&seam, 1) == SQLITE_OK;
-    ASSERT_TRUE(installed);
-}
-
 // ---- The failures ----
-
-// Reads of every file fail with an I/O error while it lives.
-class FailingReads {
-public:
-    FailingReads() { g_readsFail = true; }
-    ~FailingReads() { g_readsFail = false; }
-};
-
-// Another program's connection that keeps the file to itself in a write transaction while it
-// lives: every other connection waits its busy time-out and fails.
-class HeldFile {
-public:
-    HeldFile() : m_connection(archivetest::TestHome::instance().databaseFile(), db::Connection::OpenMode::ReadWriteAlone) {
-        m_connection.execute("BEGIN IMMEDIATE; UPDATE State SET Type = Type;");
-    }
-    ~HeldFile() { m_connection.execute("ROLLBACK;"); }
-
-private:
-    db::Connection m_connection;
-};
 
 struct Failure {
     const char* name;
@@ -142,8 +40,9 @@ struct Failure {
 };
 
 const Failure kFailures[] = {
-    {"busy past its time-out", [] { return std::make_shared<HeldFile>(); }},
-    {"an I/O error", [] { return std::make_shared<FailingReads>(); }},
+    {"busy past its time-out",
+     [] { return std::make_shared<dbtest::HeldFile>(archivetest::TestHome::instance().databaseFile()); }},
+    {"an I/O error", [] { return std::make_shared<dbtest::FailingReads>(); }},
 };
 
 class EndWatcher : public ActionWatcher, public TrayWatcher {
@@ -172,7 +71,7 @@ std::wstring TextFor(unsigned id, const std::wstring& portAndAddress) {
 
 class StoredSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { InstallSeam(); }
+    void SetUp() override { dbtest::InstallReadSeam(); }
     void TearDown() override { Exit(); }
 
     // As the module builds it: the application core's services, the simulated instrument.

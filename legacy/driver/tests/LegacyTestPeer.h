@@ -16,6 +16,7 @@
 #include "utilities/IClockSleeper.h"
 #include "utilities/ManualClock.h"
 #include "utilities/ProcessClock.h"
+#include "viscocommon/ArchiveException.h"
 #include "viscocommon/ExceptionInfo.h"
 
 #include <algorithm>
@@ -277,7 +278,16 @@ public:
         m_changed.notify_all();
     }
     std::wstring userName() override { return L"tester"; }
-    bool restoreSettings(const std::wstring&, ViscometerInstrument&) override { return false; }
+    // No settings stored; while readFails is set they cannot be read, as the archive says it.
+    bool restoreSettings(const std::wstring& id, ViscometerInstrument&) override {
+        if (readFails) {
+            ExceptionInfo info;
+            info.reason = L"Unable to load " + id + L".";
+            throw ArchiveException(info);
+        }
+        return false;
+    }
+    std::atomic<bool> readFails{false};
     void storeSettings(const std::wstring& id, ViscometerInstrument& instrument) override {
         // Saved before the lock: saving takes the instrument's locks, and tests read these
         // services while they hold those.

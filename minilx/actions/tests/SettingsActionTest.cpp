@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace MINI_LX {
 namespace {
 
@@ -17,9 +19,12 @@ using LX_41::test::RunVirtualTime;
 
 class ArchiveServices : public LX_41::test::RecordingServices {
 public:
-    int chooseSettings(ViscometerInstrument&) override { return restored; }
+    int chooseSettings(ViscometerInstrument&) override {
+        ++choices;
+        return restored;
+    }
     void saveSettingsAs(ViscometerInstrument&) override { ++saves; }
-    int restored = 0, saves = 0;
+    int restored = 0, saves = 0, choices = 0;
 };
 
 class SettingsActionTest : public ::testing::Test {
@@ -120,6 +125,34 @@ TEST_F(SettingsActionTest, RestoringSendsTheSettingsOnlyWhenTheInstrumentsWereRe
     EXPECT_EQ(m_services->saves, 1);
     EXPECT_EQ(CSaveInstrAction::GetActionName(*m_driver), L"MiniLX Instrument Settings");
     EXPECT_EQ(CLoadInstrAction::GetActionName(*m_driver), L"MiniLX Instrument Settings");
+}
+
+// While the stored settings could not be read, neither command touches them: the defaults the
+// driver holds are not saved under a name, nor a named record restored to be replaced once the
+// record is read (and nothing is sent to the instrument). The user is told why.
+TEST_F(SettingsActionTest, SettingsThatCouldNotBeReadAreNeitherSavedUnderANameNorRestored) {
+    m_services->readFails = true;
+    m_services->restored = 15;
+    Start(0x00);
+    ASSERT_TRUE(m_driver->SettingsUnread());
+    const std::size_t linesBefore = m_peer->lines().size();
+    EXPECT_TRUE(CSaveInstrAction::Create(*m_driver)->edit());
+    EXPECT_TRUE(CLoadInstrAction::Create(*m_driver)->edit());
+    Advance(2s);
+    EXPECT_EQ(m_services->saves, 0);
+    EXPECT_EQ(m_services->choices, 0);
+    const std::wstring refusal = m_driver->UnreadSettingsRefusal();
+    ASSERT_FALSE(refusal.empty());
+    EXPECT_EQ(m_services->told(), (std::vector<std::wstring>{refusal, refusal}));
+    const auto lines = m_peer->lines();
+    EXPECT_TRUE(std::none_of(lines.begin() + std::ptrdiff_t(linesBefore), lines.end(),
+                             [](const std::string& line) { return line[0] == 'C'; }))
+        << "settings went to the instrument";
+
+    m_services->readFails = false;
+    ASSERT_TRUE(RunVirtualTime(*m_clock, 10s, [&] { return !m_driver->SettingsUnread(); }));
+    EXPECT_TRUE(CSaveInstrAction::Create(*m_driver)->edit());
+    EXPECT_EQ(m_services->saves, 1);
 }
 
 } // namespace
