@@ -24,7 +24,7 @@ enum LegacyStringId : unsigned {
     kStrSettingsRead = 311,
     kStrTraySettingsUnread = 312,
     kStrTrayRunEnded = 313, // after the error that ended a tray run, before what the run left
-    kStrSettingsCommandUnread = 320, // "%s": port and address
+    kStrSettingsCommandUnread = 330, // "%s": port and address
     kStrNotReadyPaused = 318,
     kStrParamsNotRestored = 490,
     kStrParamsRestoring = 491,
