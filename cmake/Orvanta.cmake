@@ -58,6 +58,13 @@ function(orvanta_drop_nested variable)
   set(${variable} ${files} PARENT_SCOPE)
 endfunction()
 
+# A CTest entry whose command starts through scripts/test-entry, which gives it a temporary directory
+# and a home of its own under scripts/test: orvanta_test_entry(<entry> <command> [<argument>...]).
+# A target's program is named by $<TARGET_FILE:...>.
+function(orvanta_test_entry entry)
+  add_test(NAME ${entry} COMMAND ${CMAKE_SOURCE_DIR}/scripts/test-entry ${entry} ${ARGN})
+endfunction()
+
 # A test program and its CTest entries:
 #   orvanta_tests(<target> <prefix> SOURCES ... LIBS ... [COST <n>] [GROUPS <name>=<gtest filter>...])
 # The program runs whole, as one CTest entry "<prefix>.<target without "<prefix>_">", e.g.
@@ -102,16 +109,16 @@ function(orvanta_tests name prefix)
     if(NOT group MATCHES "^([^=]+)=(.+)$")
       message(FATAL_ERROR "orvanta_tests(${name}): GROUPS takes <name>=<filter>, not ${group}")
     endif()
-    add_test(NAME ${entry}.${CMAKE_MATCH_1}
-      COMMAND ${name} --gtest_brief=1 --gtest_filter=${CMAKE_MATCH_2})
+    orvanta_test_entry(${entry}.${CMAKE_MATCH_1}
+      $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${CMAKE_MATCH_2})
     list(APPEND entries ${entry}.${CMAKE_MATCH_1})
     list(APPEND filters ${CMAKE_MATCH_2})
   endforeach()
   if(filters)
     list(JOIN filters ":" others)
-    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 --gtest_filter=-${others})
+    orvanta_test_entry(${entry} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=-${others})
   else()
-    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1)
+    orvanta_test_entry(${entry} $<TARGET_FILE:${name}> --gtest_brief=1)
   endif()
   list(APPEND entries ${entry})
   set_tests_properties(${entries} PROPERTIES COST ${T_COST})

@@ -11,7 +11,7 @@
 
 namespace HVXCMN {
 
-class FittedListControl : public ListControl {
+class ORVANTA_EXPORT FittedListControl : public ListControl {
 public:
     // The text of a cell as it is drawn.
     std::wstring ShownText(int row, int column) const;

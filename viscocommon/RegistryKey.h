@@ -5,6 +5,7 @@
 // Every operation answers a Windows error number (0 for success) and none throws. Not copied, not
 // thread-safe: callers that share one wrapper take Lock()/Unlock() around their use.
 
+#include "platform/system/Export.h"
 #include "platform/system/Registry.h"
 
 #include <array>
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-class RegistryKey {
+class ORVANTA_EXPORT RegistryKey {
 public:
     using Error = platform::registry::Error;
 

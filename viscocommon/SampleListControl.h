@@ -15,7 +15,7 @@
 
 namespace HVXCMN {
 
-class SampleListControl : public ListControl {
+class ORVANTA_EXPORT SampleListControl : public ListControl {
 public:
     // The rows selected, in order.
     std::vector<int> selectedRows() const;

@@ -4,6 +4,7 @@
 #include "appcore/database/WaitingRowsFile.h"
 
 #include "platform/system/Crc32.h"
+#include "platform/system/tests/UserLocaleScope.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +34,8 @@ constexpr std::size_t kRoom = 64 * 1024;
 class ProcessLocale {
 public:
     explicit ProcessLocale(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr)) {
+        if (std::strcmp(name, platform::numbers::test::kDecimalCommaLocale) == 0)
+            platform::numbers::test::requireDecimalCommaLocale();
         m_set = std::setlocale(LC_ALL, name) != nullptr;
     }
     ~ProcessLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }

@@ -7,6 +7,7 @@
 #include "minilxgui/blanks/CSolventBlankVw.h"
 #include "minilxgui/tests/TrayTestSupport.h"
 #include "platform/system/Resources.h"
+#include "platform/system/tests/UserLocaleScope.h"
 #include "platform/ui/CListBox.h"
 #include "platform/ui/ModalHook.h"
 #include "platform/ui/TestSupport.h"
@@ -191,7 +192,8 @@ TEST_F(BlankViewsTest, CreatesAUserDefinedBlankWithADecimalPointAndRefusesANameI
     // The user writes a decimal comma; the stored text keeps points.
     const char* saved = std::getenv("LC_NUMERIC");
     const std::string before = saved ? saved : "";
-    ::setenv("LC_NUMERIC", "fr_FR.utf8", 1);
+    platform::numbers::test::requireDecimalCommaLocale();
+    ::setenv("LC_NUMERIC", platform::numbers::test::kDecimalCommaLocale, 1);
     struct Restore {
         std::string value;
         ~Restore() { value.empty() ? ::unsetenv("LC_NUMERIC") : ::setenv("LC_NUMERIC", value.c_str(), 1); }

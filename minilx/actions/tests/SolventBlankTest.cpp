@@ -5,6 +5,7 @@
 #include "minilx/actions/tests/MemoryStateStorage.h"
 
 #include "appcore/database/IStateStorage.h"
+#include "platform/system/tests/UserLocaleScope.h"
 #include "utilities/HVXException.h"
 
 #include <boost/throw_exception.hpp>
@@ -23,13 +24,8 @@ using MINI_LX::SolventBlankStore;
 using MINI_LX::test::MemoryStates;
 
 std::locale commaLocale() {
-    for (const char* name : {"fr_FR.utf8", "de_DE.utf8", "ru_RU.utf8"}) {
-        try {
-            return std::locale(name);
-        } catch (const std::runtime_error&) {
-        }
-    }
-    return std::locale();
+    platform::numbers::test::requireDecimalCommaLocale();
+    return std::locale(platform::numbers::test::kDecimalCommaLocale);
 }
 
 const std::wstring kId = L"Water.miniPX Solvent Blank";

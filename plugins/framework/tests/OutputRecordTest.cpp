@@ -1,6 +1,7 @@
 #include "plugins/framework/OutputRecord.h"
 
 #include "hvxports/IPortTalker.h"
+#include "platform/system/tests/UserLocaleScope.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +91,8 @@ TEST(OutputRecordTest, OnlyDelayTokensWithinRangePause) {
 }
 
 TEST(OutputRecordTest, EachFormatUsesItsOwnLocale) {
-    std::locale comma;
-    try {
-        comma = std::locale("fr_FR.utf8");
-    } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "no locale with a decimal comma";
-    }
-    ::setenv("LC_ALL", "fr_FR.utf8", 1);
+    platform::numbers::test::requireDecimalCommaLocale();
+    ::setenv("LC_ALL", platform::numbers::test::kDecimalCommaLocale, 1);
     const std::locale before;
     SampleFields fields;
     EXPECT_EQ(ExpandTemplate(L"[KV,%.2f]", fields, true).text(), L"1.50");

@@ -2,6 +2,8 @@
 
 #include "plugins/analysis/common/CSampleRunConfig.h"
 
+#include "platform/system/tests/UserLocaleScope.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -88,8 +90,8 @@ TEST(CSampleRunConfigTest, AWindowBeyondTheSpanRangeIsInvalid) {
 
 TEST(CSampleRunConfigTest, NumbersAreStoredWithAPointUnderADecimalCommaLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "fr_FR.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.utf8"))
-        GTEST_SKIP() << "no French locale on this machine";
+    platform::numbers::test::requireDecimalCommaLocale();
+    ASSERT_NE(std::setlocale(LC_ALL, platform::numbers::test::kDecimalCommaLocale), nullptr);
     const std::wstring text = CSampleRunConfig().ToString();
     CSampleRunConfig settings = changed();
     settings.FromString(L"\v\v\v\v\v\v0\v1\v1\v0.25\v0,5\v1\v1\v\v1.5\v");
