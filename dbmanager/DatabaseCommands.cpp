@@ -7,6 +7,7 @@
 #include "dbmanager/files/DatabaseHolder.h"
 #include "dbmanager/files/FileAccess.h"
 #include "platform/system/Format.h"
+#include "platform/system/SharedFolder.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -111,9 +112,10 @@ std::wstring lockFileRefusedText(const DatabaseLock& hold, const fs::path& worki
     const std::wstring advice = lockFileAdvice(lockFile);
     // What stands there, a link too: the lock is never taken through one.
     if (struct stat status{}; ::lstat(lockFile.c_str(), &status) == 0)
-        return format::formatPositional(std::locale::classic(), programString(kLockFileRefusedString),
-                                        shown(lockFile), reason, format::utf8ToWide(userName(status.st_uid)),
-                                        format::utf8ToWide(modeText(status.st_mode)), shown(working), advice);
+        return format::formatPositional(
+            std::locale::classic(), programString(kLockFileRefusedString), shown(lockFile), reason,
+            format::utf8ToWide(platform::files::ownerName(status.st_uid)),
+            format::utf8ToWide(platform::files::modeText(status.st_mode)), shown(working), advice);
     return format::formatPositional(std::locale::classic(), programString(kLockFileUnreachableString),
                                     shown(lockFile), reason, shown(working), advice);
 }

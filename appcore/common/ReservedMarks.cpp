@@ -3,6 +3,7 @@
 #include "appcore/common/TextConversion.h"
 #include "platform/system/Crc32.h"
 #include "platform/system/Paths.h"
+#include "platform/system/SharedFolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -112,10 +113,8 @@ bool ReservedMarks::open(bool create) {
     }
     if (writable) {
         // The users of a folder shared by its group share the marks too.
-        struct stat folder {};
-        if (file.st_uid == ::geteuid() && ::stat(path.parent_path().c_str(), &folder) == 0 &&
-            (file.st_mode & 07777) != (0600 | (folder.st_mode & 0060)))
-            ::fchmod(fd, 0600 | (folder.st_mode & 0060));
+        if (const std::filesystem::path folder = path.parent_path(); file.st_uid == ::geteuid())
+            platform::files::shareLikeFolder(fd, folder, platform::files::sharedFileMode(folder));
         // The room is allocated now (nothing where it is already), so that a mark written later
         // needs none from the disk.
         FileLock lock(fd, LOCK_EX);

@@ -4,33 +4,17 @@
 #include "appcore/database/ArchiveManager.h"
 #include "appcore/database/CArchiveWindow.h"
 #include "platform/system/Format.h"
+#include "platform/system/SharedFolder.h"
 
 #include <sqlite3.h>
 
-#include <iomanip>
 #include <locale>
-#include <pwd.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
-#include <vector>
 
 namespace APPCORE {
 
 namespace {
-
-// The user's name, or the number where the system knows no name for it.
-std::string userName(uid_t user) {
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && entry.pw_name &&
-        *entry.pw_name)
-        return entry.pw_name;
-    return std::to_string(user);
-}
 
 // A read-only file while this program was refused the hold: what it changes nothing for.
 std::optional<std::wstring> unheldRefusal() {
@@ -51,11 +35,9 @@ std::wstring lockFileRefusal(const std::filesystem::path& lockFile, int error) {
     struct stat status {};
     if (::lstat(lockFile.c_str(), &status) != 0)
         return reason;
-    std::ostringstream mode;
-    mode << std::oct << std::setw(4) << std::setfill('0') << (status.st_mode & 07777);
     return platform::format::formatW(std::locale::classic(), loadCoreText(kLockFileOwnerAndMode), reason,
-                                     platform::format::utf8ToWide(userName(status.st_uid)),
-                                     platform::format::utf8ToWide(mode.str()));
+                                     platform::format::utf8ToWide(platform::files::ownerName(status.st_uid)),
+                                     platform::format::utf8ToWide(platform::files::modeText(status.st_mode)));
 }
 
 std::optional<std::wstring> knownRefusal(int primaryCode) {

@@ -1,11 +1,7 @@
 #include "dbmanager/files/FileAccess.h"
 
-#include <iomanip>
-#include <pwd.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace DBMANAGER {
 
@@ -29,23 +25,6 @@ bool writeFileAccess(const std::filesystem::path& file, const FileAccess& access
     if (now->mode != access.mode && ::chmod(file.c_str(), access.mode) != 0)
         ok = false;
     return ok;
-}
-
-std::string userName(uid_t user) {
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && entry.pw_name &&
-        *entry.pw_name)
-        return entry.pw_name;
-    return std::to_string(user);
-}
-
-std::string modeText(mode_t mode) {
-    std::ostringstream text;
-    text << std::oct << std::setw(4) << std::setfill('0') << (mode & 07777);
-    return text.str();
 }
 
 FileAccessKeeper::FileAccessKeeper(std::filesystem::path file)

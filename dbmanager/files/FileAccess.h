@@ -20,10 +20,6 @@ struct FileAccess {
 std::optional<FileAccess> readFileAccess(const std::filesystem::path& file);
 // Gives the file that owner, group and mode; false when either could not be set.
 bool writeFileAccess(const std::filesystem::path& file, const FileAccess& access);
-// The user's name, or the number where the system knows no name for it.
-std::string userName(uid_t user);
-// The permission bits as the system's tools write them: "0644".
-std::string modeText(mode_t mode);
 
 // Saves a file's access when made and puts it back when restore() is called or, at the latest, when
 // it goes, so that every way out of an operation (a failure or an exception included) restores it.

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <iomanip>
+#include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::files {
 
@@ -112,6 +116,23 @@ LockFileDescriptor openLockFile(const std::filesystem::path& file) {
     }
     result.error = 0;
     return result;
+}
+
+std::string ownerName(uid_t user) {
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found && entry.pw_name &&
+        *entry.pw_name)
+        return entry.pw_name;
+    return std::to_string(user);
+}
+
+std::string modeText(mode_t mode) {
+    std::ostringstream text;
+    text << std::oct << std::setw(4) << std::setfill('0') << (mode & 07777);
+    return text.str();
 }
 
 } // namespace platform::files

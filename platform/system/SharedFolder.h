@@ -17,6 +17,7 @@
 #include "platform/system/Export.h"
 
 #include <filesystem>
+#include <string>
 #include <sys/types.h>
 
 namespace platform::files {
@@ -42,5 +43,10 @@ ORVANTA_EXPORT bool makeSharedFolder(const std::filesystem::path& folder);
 // Gives a file or folder just made at fd, in folder, its group and permission bits as above
 // (mode: sharedFileMode's, or a folder's). Failures are left: the file stays as the system made it.
 ORVANTA_EXPORT void shareLikeFolder(int fd, const std::filesystem::path& folder, mode_t mode);
+
+// How a refusal names what stands in a lock file's or a database's place: its owner's name (the
+// number where the system knows no name for it) and its permission bits as four octal digits.
+ORVANTA_EXPORT std::string ownerName(uid_t user);
+ORVANTA_EXPORT std::string modeText(mode_t mode);
 
 } // namespace platform::files
