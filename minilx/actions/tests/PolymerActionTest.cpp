@@ -36,6 +36,7 @@
 #include "viscocommon/ExceptionInfo.h"
 
 #include <boost/throw_exception.hpp>
+#include "minilx/actions/tests/SimulatedMiniLXSetup.h"
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -109,18 +110,7 @@ protected:
         archivetest::TestHome::instance().recreateDatabase();
         static int port = 0;
         m_port = L"sMLXP" + std::to_wstring(++port);
-        LX_41::ViscometerSetup setup;
-        setup.portName = m_port;
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        const auto make = MakeSimulatedMiniLX(m_clock);
-        setup.device = std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this, make](LX_41::ISimulatorHost& host) {
-            auto simulator = make(host);
-            m_simulator = dynamic_cast<SimulatedViscometer*>(simulator.get());
-            return simulator;
-        });
-        setup.services = m_services;
-        setup.clock = m_clock;
+        const LX_41::ViscometerSetup setup = test::SimulatedMiniLXSetup(m_port, m_clock, m_services, m_simulator);
         m_driver = CTrayViscometer::Create(setup);
         m_driver->SetPromptHandler([](unsigned, bool) {});
         {

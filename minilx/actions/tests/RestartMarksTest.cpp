@@ -32,6 +32,7 @@
 #include "platform/system/tests/TestMain.h"
 #include "utilities/StringUtilities.h"
 
+#include "minilx/actions/tests/SimulatedMiniLXSetup.h"
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -68,19 +69,7 @@ public:
         TestHome::instance();
         // As the program's start does, before any instrument runs.
         APPCORE::ReservedMarks::instance().prepare();
-        LX_41::ViscometerSetup setup;
-        setup.portName = kPort;
-        setup.simulated = true;
-        setup.portType = HVXCMN::HVXPortSimulatedSerial;
-        const auto make = MakeSimulatedMiniLX(m_clock);
-        setup.device =
-            std::make_shared<LX_41::SimulatedPortDevice>(L'1', [this, make](LX_41::ISimulatorHost& host) {
-                auto simulator = make(host);
-                m_simulator = dynamic_cast<SimulatedViscometer*>(simulator.get());
-                return simulator;
-            });
-        setup.services = m_services;
-        setup.clock = m_clock;
+        const LX_41::ViscometerSetup setup = test::SimulatedMiniLXSetup(kPort, m_clock, m_services, m_simulator);
         m_driver = CTrayViscometer::Create(setup);
         m_driver->SetPromptHandler([](unsigned, bool) {});
         {
