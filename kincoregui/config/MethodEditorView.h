@@ -79,10 +79,12 @@ private:
     bool isRemote() const;
     int securityLevel() const;
 
+    // Before the pages: their hosts' saves read the actions until each host, as it goes, has waited
+    // for its save's thread, so the actions go after them.
+    ActionList m_actions;
     std::shared_ptr<ORVANTA_CMN::IActionWatcher> m_selfWatcher;
     std::vector<std::shared_ptr<ParameterConfigPage>> m_pages;
     std::vector<std::wstring> m_tabTitles;
-    ActionList m_actions;
     ORVANTA_CMN::ItemDescription m_methodDescription;
     std::uint8_t m_bathIndex;
     platform::ui::UINT_PTR m_timerId = 0;

@@ -47,9 +47,10 @@ private:
     void addPage(std::shared_ptr<ParameterConfigPage> page, const std::wstring& classification);
     std::wstring snapshot() const;
 
+    // Before the pages, which read the actions until their saves have ended, so they go after them.
+    ActionList m_actions;
     std::vector<std::wstring> m_tabs;
     std::vector<std::shared_ptr<ParameterConfigPage>> m_pages;
-    ActionList m_actions;
     std::uint8_t m_tray;
 };
 
